@@ -1,0 +1,14 @@
+// domain-names: proposes domain names made of a keyword and English words.
+#include <iostream>
+
+#include "src/create1.h"
+
+int main() {
+  Result<std::unique_ptr<Window>> window = create1();
+  if (!window.ok()) {
+    std::cerr << window.error() << std::endl;
+    return 1;
+  }
+  mainloop(*window.value());
+  return 0;
+}

@@ -1,0 +1,65 @@
+// A small HTTP server on 127.0.0.1 for tests: it answers every request with
+// the reply the test set last, byte for byte, and can misbehave on purpose
+// (cut a body short, reset the connection, stall, send no HTTP at all).
+//
+// It runs on its own thread from construction to destruction. It also
+// serves as an HTTP proxy, since it ignores the request's target.
+#ifndef DOMAIN_NAMES_TEST_HTTP_SERVER_H_
+#define DOMAIN_NAMES_TEST_HTTP_SERVER_H_
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How the server answers one request.
+struct Reply {
+  std::string bytes;  // sent as they are: status line, headers and body
+  bool reset = false;  // end with a reset instead of a close
+  std::chrono::milliseconds stall{0};  // wait this long after sending, then end
+
+  // 200 with a correct Content-Length.
+  static Reply Ok(const std::string& body);
+  // The given status with a short HTML error page.
+  static Reply Status(int code, const std::string& body);
+  // 200 announcing `announced` bytes but sending only `body`.
+  static Reply Short(const std::string& body, size_t announced);
+};
+
+class TestHttpServer {
+ public:
+  // Starts listening on a free loopback port. Aborts the test program if
+  // the socket cannot be made.
+  TestHttpServer();
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:<port>", the base address to fetch from.
+  std::string base() const;
+
+  void set_reply(Reply reply);
+
+  // The request lines received so far ("GET /path HTTP/1.0").
+  std::vector<std::string> requests() const;
+
+ private:
+  void Serve();
+  void Answer(int client);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  Reply reply_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// A loopback port on which nothing listens, so a connection is refused.
+int UnusedPort();
+
+#endif  // DOMAIN_NAMES_TEST_HTTP_SERVER_H_

@@ -1,0 +1,366 @@
+#include "toolkit/tk.h"
+
+#include <tcl.h>
+#include <tk.h>
+
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <limits>
+
+namespace toolkit {
+
+namespace {
+
+// Prepares Tcl's encodings and library path; Tcl wants this once per process.
+void InitTclOnce() {
+  static const bool done = [] {
+    Tcl_FindExecutable(nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+Tcl_Encoding Utf8() {
+  // Looked up once and kept for the life of the process.
+  static const Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, "utf-8");
+  return encoding;
+}
+
+// Plain ASCII without NUL is the same bytes in UTF-8 and in Tcl's own form,
+// so it needs no conversion.
+bool IsPlainAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c == 0 || c >= 0x80) return false;
+  return true;
+}
+
+// Holds a reference to a Tcl value for the life of a scope.
+class Ref {
+ public:
+  explicit Ref(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
+  ~Ref() { Tcl_DecrRefCount(obj_); }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Tcl_Obj* get() const { return obj_; }
+
+ private:
+  Tcl_Obj* obj_;
+};
+
+Tcl_Obj* NewValue(const Value& value) {
+  struct Visitor {
+    Tcl_Obj* operator()(const std::string& text) { return NewText(text); }
+    Tcl_Obj* operator()(long number) { return Tcl_NewLongObj(number); }
+    Tcl_Obj* operator()(double number) { return Tcl_NewDoubleObj(number); }
+    Tcl_Obj* operator()(const std::vector<std::string>& list) {
+      Tcl_Obj* obj = Tcl_NewListObj(0, nullptr);
+      for (const std::string& item : list)
+        Tcl_ListObjAppendElement(nullptr, obj, NewText(item));
+      return obj;
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+// Writes the failure of a callback, with its chain of nested causes, to
+// standard error. Never throws.
+void ReportCallbackFailure(const std::string& handler,
+                           const std::exception_ptr& failure) noexcept {
+  try {
+    std::cerr << "Exception in toolkit callback\n"
+              << "  in handler " << handler << "\n";
+    std::exception_ptr current = failure;
+    while (current) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const Error& e) {
+        std::cerr << "Error: " << e.what() << "\n";
+        if (!e.tcl_trace().empty())
+          std::cerr << "Tcl trace:\n" << e.tcl_trace() << "\n";
+        current = nullptr;
+        try {
+          std::rethrow_if_nested(e);
+        } catch (...) {
+          current = std::current_exception();
+        }
+      } catch (const std::exception& e) {
+        std::cerr << "Error: " << e.what() << "\n";
+        current = nullptr;
+        try {
+          std::rethrow_if_nested(e);
+        } catch (...) {
+          current = std::current_exception();
+        }
+      } catch (...) {
+        std::cerr << "Error: unknown exception\n";
+        current = nullptr;
+      }
+    }
+    std::cerr.flush();
+  } catch (...) {
+    // Standard error itself failed; there is nowhere left to report to.
+  }
+}
+
+}  // namespace
+
+Tcl_Obj* NewText(std::string_view utf8) {
+  if (IsPlainAscii(utf8))
+    return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
+  InitTclOnce();
+  Tcl_DString converted;
+  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()),
+                           &converted);
+  Tcl_Obj* obj = Tcl_NewStringObj(Tcl_DStringValue(&converted),
+                                  Tcl_DStringLength(&converted));
+  Tcl_DStringFree(&converted);
+  return obj;
+}
+
+std::string TextOf(Tcl_Obj* value) {
+  int length = 0;
+  const char* bytes = Tcl_GetStringFromObj(value, &length);
+  std::string_view internal(bytes, static_cast<size_t>(length));
+  if (IsPlainAscii(internal)) return std::string(internal);
+  Tcl_DString converted;
+  Tcl_UtfToExternalDString(Utf8(), bytes, length, &converted);
+  std::string text(Tcl_DStringValue(&converted),
+                   static_cast<size_t>(Tcl_DStringLength(&converted)));
+  Tcl_DStringFree(&converted);
+  return text;
+}
+
+// A C++ callback registered as a Tcl command.
+struct Tk::Registered {
+  std::string name;
+  std::function<void(int, Tcl_Obj* const*)> fn;
+
+  static int Trampoline(ClientData data, Tcl_Interp*, int objc,
+                        Tcl_Obj* const objv[]) {
+    auto* self = static_cast<Registered*>(data);
+    try {
+      self->fn(objc, objv);
+    } catch (...) {
+      ReportCallbackFailure(self->name, std::current_exception());
+    }
+    return TCL_OK;
+  }
+};
+
+std::unique_ptr<Tk> Tk::Create() {
+  InitTclOnce();
+  Tcl_Interp* interp = Tcl_CreateInterp();
+  std::unique_ptr<Tk> tk(new Tk(interp));
+  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK)
+    tk->ThrowResult();
+  tk->call({"namespace", "eval", "::toolkit", ""});
+  tk->InstallErrorReporter();
+  return tk;
+}
+
+Tk::Tk(Tcl_Interp* interp) : interp_(interp) {}
+
+Tk::~Tk() {
+  // Deleting the interpreter destroys any window still open and every
+  // command that points into callbacks_, which go after it.
+  Tcl_DeleteInterp(interp_);
+}
+
+void Tk::ThrowResult() {
+  std::string message = TextOf(Tcl_GetObjResult(interp_));
+  Tcl_Obj* options = Tcl_GetReturnOptions(interp_, TCL_ERROR);
+  Ref hold(options);
+  Ref key(Tcl_NewStringObj("-errorinfo", -1));
+  Tcl_Obj* info = nullptr;
+  std::string trace;
+  if (Tcl_DictObjGet(nullptr, options, key.get(), &info) == TCL_OK && info)
+    trace = TextOf(info);
+  Tcl_ResetResult(interp_);
+  throw Error(message, trace);
+}
+
+Tcl_Obj* Tk::Eval(Tcl_Obj* const* words, int count) {
+  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
+  int status = Tcl_EvalObjv(interp_, count, words, TCL_EVAL_GLOBAL);
+  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
+  if (status != TCL_OK) ThrowResult();
+  return Tcl_GetObjResult(interp_);
+}
+
+std::string Tk::call(const std::vector<std::string>& words) {
+  std::vector<Tcl_Obj*> objs;
+  objs.reserve(words.size());
+  for (const std::string& word : words) objs.push_back(NewText(word));
+  return TextOf(Eval(objs.data(), static_cast<int>(objs.size())));
+}
+
+std::string Tk::call_values(const std::vector<Value>& words) {
+  std::vector<Tcl_Obj*> objs;
+  objs.reserve(words.size());
+  for (const Value& word : words) objs.push_back(NewValue(word));
+  return TextOf(Eval(objs.data(), static_cast<int>(objs.size())));
+}
+
+Callback Tk::Register(std::string name,
+                      std::function<void(int, Tcl_Obj* const*)> fn) {
+  auto registered = std::make_unique<Registered>();
+  registered->name = name;
+  registered->fn = std::move(fn);
+  std::string command =
+      "::toolkit::callback" + std::to_string(++next_id_) + "_" + name;
+  Tcl_CreateObjCommand(interp_, command.c_str(), &Registered::Trampoline,
+                       registered.get(), nullptr);
+  callbacks_.push_back(std::move(registered));
+  return Callback{command};
+}
+
+Callback Tk::command(std::string name, std::function<void()> fn) {
+  return Register(std::move(name),
+                  [fn = std::move(fn)](int, Tcl_Obj* const*) { fn(); });
+}
+
+Callback Tk::event_handler(std::string name,
+                           std::function<void(const Event&)> fn) {
+  return Register(std::move(name),
+                  [fn = std::move(fn)](int objc, Tcl_Obj* const* objv) {
+                    Event event;
+                    if (objc > 1) event.widget = TextOf(objv[1]);
+                    fn(event);
+                  });
+}
+
+void Tk::InstallErrorReporter() {
+  // Tk's own handler for errors in bindings opens a dialog; report on
+  // standard error instead, like the errors of our own callbacks.
+  Callback reporter = Register(
+      "background error", [](int objc, Tcl_Obj* const* objv) {
+        std::string message = objc > 1 ? TextOf(objv[1]) : std::string();
+        std::string trace;
+        if (objc > 2) {
+          Ref key(Tcl_NewStringObj("-errorinfo", -1));
+          Tcl_Obj* info = nullptr;
+          if (Tcl_DictObjGet(nullptr, objv[2], key.get(), &info) == TCL_OK &&
+              info)
+            trace = TextOf(info);
+        }
+        throw Error(message, trace);
+      });
+  call({"interp", "bgerror", "", reporter.command});
+}
+
+void Tk::geometry(std::string_view spec) {
+  call({"wm", "geometry", ".", std::string(spec)});
+}
+
+void Tk::resizable(int width, int height) {
+  call_values({std::string("wm"), std::string("resizable"), std::string("."),
+               static_cast<long>(width), static_cast<long>(height)});
+}
+
+void Tk::title(std::string_view text) {
+  call({"wm", "title", ".", std::string(text)});
+}
+
+void Tk::mainloop() { Tk_MainLoop(); }
+
+void Tk::update() { call({"update"}); }
+
+Widget Tk::create(std::string_view kind, const Widget& parent,
+                  const Options& options) {
+  std::string name = std::string(kind);
+  if (auto colons = name.rfind(':'); colons != std::string::npos)
+    name = name.substr(colons + 1);
+  std::string path = (parent.path() == "." ? "" : parent.path()) + "." + name +
+                     std::to_string(++next_id_);
+  std::vector<Value> words = {std::string(kind), path};
+  for (const auto& [option, value] : options) {
+    words.push_back("-" + option);
+    words.push_back(value);
+  }
+  call_values(words);
+  return Widget(this, path);
+}
+
+StringVar Tk::string_var() {
+  StringVar var(this, "::toolkit::var" + std::to_string(++next_id_));
+  var.set("");
+  return var;
+}
+
+IntVar Tk::int_var() {
+  IntVar var(this, "::toolkit::var" + std::to_string(++next_id_));
+  var.set(0);
+  return var;
+}
+
+void Widget::config(const Options& options) {
+  std::vector<Value> words = {path_, std::string("configure")};
+  for (const auto& [option, value] : options) {
+    words.push_back("-" + option);
+    words.push_back(value);
+  }
+  tk_->call_values(words);
+}
+
+void Widget::place(const Placement& where) {
+  tk_->call_values({std::string("place"), path_, std::string("-relx"),
+                    where.relx, std::string("-rely"), where.rely,
+                    std::string("-relwidth"), where.relwidth,
+                    std::string("-relheight"), where.relheight});
+}
+
+void Widget::bind(std::string_view sequence, const Callback& handler) {
+  // The script is a two-word list, so Tcl runs it as one command with the
+  // widget's path as its argument.
+  tk_->call_values({std::string("bind"), path_, std::string(sequence),
+                    std::vector<std::string>{handler.command, "%W"}});
+}
+
+std::string Widget::get() const { return tk_->call({path_, "get"}); }
+
+void Widget::insert(std::string_view index, std::string_view text) {
+  Tcl_Obj* words[] = {NewText(path_), Tcl_NewStringObj("insert", -1),
+                      NewText(index), NewText(text)};
+  tk_->Eval(words, 4);
+}
+
+void Widget::erase(std::string_view first, std::string_view last) {
+  tk_->call({path_, "delete", std::string(first), std::string(last)});
+}
+
+std::vector<std::string> Widget::operation(std::string_view name) const {
+  return {path_, std::string(name)};
+}
+
+void StringVar::set(std::string_view text) {
+  tk_->call({"set", name_, std::string(text)});
+}
+
+std::string StringVar::get() const { return tk_->call({"set", name_}); }
+
+void IntVar::set(long value) {
+  tk_->call_values({std::string("set"), name_, value});
+}
+
+long IntVar::get() const {
+  Tcl_Obj* words[] = {Tcl_NewStringObj("set", -1), NewText(name_)};
+  Tcl_Obj* result = tk_->Eval(words, 2);
+  Ref value(result);
+  Tcl_WideInt whole = 0;
+  if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK &&
+      whole >= std::numeric_limits<long>::min() &&
+      whole <= std::numeric_limits<long>::max())
+    return static_cast<long>(whole);
+  double number = 0;
+  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &number) == TCL_OK &&
+      std::isfinite(number) &&
+      std::trunc(number) >= static_cast<double>(std::numeric_limits<long>::min()) &&
+      std::trunc(number) < static_cast<double>(std::numeric_limits<long>::max()))
+    return static_cast<long>(std::trunc(number));
+  throw Error("expected a whole number in " + name_ + " but got \"" +
+                  TextOf(value.get()) + "\"",
+              "");
+}
+
+}  // namespace toolkit

@@ -1,0 +1,214 @@
+// The toolkit: the one Tcl interpreter with Tk loaded, its main window ".",
+// and thin handles to the widgets and variables that live in it.
+//
+// A Tk object owns the interpreter and every C++ callback registered with it.
+// Widget, StringVar and IntVar are handles only: Tk owns what they name, and
+// a handle must not outlive the Tk object that made it.
+//
+// Every value crosses into Tcl as its own Tcl_Obj word (never pasted into a
+// script), converted from UTF-8 through Tcl's "utf-8" encoding. A Tcl error
+// becomes a toolkit::Error. A C++ exception never crosses a Tcl frame: a
+// callback that throws is reported on standard error and the event loop goes
+// on.
+//
+// Single-threaded: every call must come from the thread that made the Tk.
+#ifndef TOOLKIT_TK_H_
+#define TOOLKIT_TK_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct Tcl_Interp;
+struct Tcl_Obj;
+
+namespace toolkit {
+
+// A Tcl command that failed, with Tcl's own trace of where it failed.
+class Error : public std::runtime_error {
+ public:
+  Error(const std::string& message, std::string tcl_trace)
+      : std::runtime_error(message), tcl_trace_(std::move(tcl_trace)) {}
+
+  // Tcl's errorInfo for the failure; may be empty.
+  const std::string& tcl_trace() const { return tcl_trace_; }
+
+ private:
+  std::string tcl_trace_;
+};
+
+// One option value: a text, a whole number, a fraction, or a list of texts
+// (which Tcl receives as a proper list, e.g. a font {"" 12} or a command
+// prefix {.text yview}).
+using Value = std::variant<std::string, long, double, std::vector<std::string>>;
+
+// Options by name, without the leading dash, applied in order.
+using Options = std::vector<std::pair<std::string, Value>>;
+
+// Where `place` puts a widget, in fractions of its parent's inside size.
+struct Placement {
+  double relx = 0;
+  double rely = 0;
+  double relwidth = 0;
+  double relheight = 0;
+};
+
+// What a bound event handler receives.
+struct Event {
+  std::string widget;  // path of the widget the event was bound on
+};
+
+// The name under which a C++ callback is known to Tcl; pass it as the
+// "command" option of a widget or to Widget::bind.
+struct Callback {
+  std::string command;
+};
+
+class Tk;
+
+// A widget in the interpreter; "." is the main window.
+class Widget {
+ public:
+  Widget() = default;
+  Widget(Tk* tk, std::string path) : tk_(tk), path_(std::move(path)) {}
+
+  const std::string& path() const { return path_; }
+
+  // Sets options after creation. Throws Error if Tk rejects one.
+  void config(const Options& options);
+
+  // Places the widget with relative coordinates. Throws Error on failure.
+  void place(const Placement& where);
+
+  // Runs `handler` for `sequence` (e.g. "<<ComboboxSelected>>"). Throws Error.
+  void bind(std::string_view sequence, const Callback& handler);
+
+  // The current text of an entry or combobox. Throws Error.
+  std::string get() const;
+
+  // Inserts `text` before `index` of a text widget. Throws Error.
+  void insert(std::string_view index, std::string_view text);
+
+  // Tk's `delete`: removes the text from `first` up to `last`. Throws Error.
+  void erase(std::string_view first, std::string_view last);
+
+  // The command prefix that calls `operation` on this widget, such as the
+  // text's "yview" for a scrollbar's command.
+  std::vector<std::string> operation(std::string_view name) const;
+
+ private:
+  Tk* tk_ = nullptr;
+  std::string path_;
+};
+
+// A global Tcl variable holding text.
+class StringVar {
+ public:
+  StringVar() = default;
+  StringVar(Tk* tk, std::string name) : tk_(tk), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  // Throws Error if Tcl refuses the write (e.g. a trace fails).
+  void set(std::string_view text);
+  // Throws Error if the variable no longer exists.
+  std::string get() const;
+
+ private:
+  Tk* tk_ = nullptr;
+  std::string name_;
+};
+
+// A global Tcl variable holding a whole number.
+class IntVar {
+ public:
+  IntVar() = default;
+  IntVar(Tk* tk, std::string name) : tk_(tk), name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  void set(long value);
+  // The value as a whole number; a fraction such as "2.7" is cut to 2.
+  // Throws Error if the content is no number.
+  long get() const;
+
+ private:
+  Tk* tk_ = nullptr;
+  std::string name_;
+};
+
+class Tk {
+ public:
+  // Makes the interpreter, loads Tk and opens the main window ".".
+  // Throws Error if Tcl or Tk cannot start (e.g. no display).
+  static std::unique_ptr<Tk> Create();
+
+  ~Tk();
+  Tk(const Tk&) = delete;
+  Tk& operator=(const Tk&) = delete;
+
+  Widget root() { return Widget(this, "."); }
+
+  void geometry(std::string_view spec);
+  void resizable(int width, int height);
+  void title(std::string_view text);
+
+  // Delivers events until the main window is destroyed.
+  void mainloop();
+
+  // Handles every pending event and idle task, then returns.
+  void update();
+
+  // Creates a widget of Tcl command `kind` (e.g. "entry", "ttk::combobox")
+  // as a child of `parent`. Throws Error if Tk rejects an option.
+  Widget create(std::string_view kind, const Widget& parent,
+                const Options& options = {});
+
+  // Creates a string variable holding the empty text.
+  StringVar string_var();
+  // Creates an integer variable holding 0.
+  IntVar int_var();
+
+  // Registers a command callback; `name` identifies it in error reports.
+  Callback command(std::string name, std::function<void()> fn);
+  // Registers an event callback.
+  Callback event_handler(std::string name, std::function<void(const Event&)> fn);
+
+  // Runs one Tcl command given as separate words and returns its result.
+  // No word is ever parsed as script. Throws Error on failure.
+  std::string call(const std::vector<std::string>& words);
+
+  // Same, for callers that hold the words already as values.
+  std::string call_values(const std::vector<Value>& words);
+
+ private:
+  struct Registered;
+  friend class Widget;
+  friend class StringVar;
+  friend class IntVar;
+
+  explicit Tk(Tcl_Interp* interp);
+
+  // Runs `objc` words; on error throws Error with Tcl's message and trace.
+  // Releases the words' references afterwards.
+  Tcl_Obj* Eval(Tcl_Obj* const* words, int count);
+  Callback Register(std::string name,
+                    std::function<void(int argc, Tcl_Obj* const* argv)> fn);
+  void InstallErrorReporter();
+  [[noreturn]] void ThrowResult();
+
+  Tcl_Interp* interp_;
+  std::vector<std::unique_ptr<Registered>> callbacks_;
+  int next_id_ = 0;
+};
+
+// Converts between UTF-8 text and Tcl values through the "utf-8" encoding.
+// Exposed for the few callers that build Tcl values directly.
+Tcl_Obj* NewText(std::string_view utf8);
+std::string TextOf(Tcl_Obj* value);
+
+}  // namespace toolkit
+
+#endif  // TOOLKIT_TK_H_
