@@ -28,6 +28,7 @@ constexpr std::chrono::milliseconds kTimeoutSlack{500};
 struct BodyWatch {
   void* http = nullptr;  // the library's HTTP context; the input buffer owns it
   long long received = 0;
+  bool reset = false;
   std::string failure;  // empty while the body is whole
 };
 
@@ -48,6 +49,8 @@ int WatchedRead(void* context, char* buffer, int len) {
   errno = 0;
   const auto started = std::chrono::steady_clock::now();
   const int n = xmlIOHTTPRead(watch->http, buffer, len);
+  // A reset can end a read that still returns the bytes that came before it.
+  if (errno == ECONNRESET || errno == ESHUTDOWN) watch->reset = true;
   if (n > 0) {
     watch->received += n;
     return n;
@@ -60,7 +63,7 @@ int WatchedRead(void* context, char* buffer, int len) {
   // tell them apart, for a close, a reset and a read that timed out.
   const auto waited = std::chrono::steady_clock::now() - started;
   const long long announced = xmlNanoHTTPContentLength(watch->http);
-  if (errno == ECONNRESET || errno == ESHUTDOWN) {
+  if (watch->reset) {
     watch->failure = "the connection was reset before the response ended";
   } else if (waited >= kLibraryReadTimeout - kTimeoutSlack) {
     watch->failure = "the server stopped sending before the response ended";

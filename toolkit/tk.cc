@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -207,8 +208,11 @@ Callback Tk::Register(std::string name,
   auto registered = std::make_unique<Registered>();
   registered->name = name;
   registered->fn = std::move(fn);
-  std::string command =
-      "::toolkit::callback" + std::to_string(++next_id_) + "_" + name;
+  // The command is used as a one-word script, so its name keeps to
+  // characters that Tcl reads literally.
+  std::string command = "::toolkit::callback" + std::to_string(++next_id_) + "_";
+  for (char c : name)
+    command += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   Tcl_CreateObjCommand(interp_, command.c_str(), &Registered::Trampoline,
                        registered.get(), nullptr);
   callbacks_.push_back(std::move(registered));

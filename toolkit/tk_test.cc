@@ -1,1 +1,159 @@
+#include "toolkit/tk.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace toolkit {
+namespace {
+
+// Texts that would do something if they were ever evaluated as Tcl.
+const std::string kHostile[] = {
+    "[exit 7]$x{\"",
+    "}{ [ ] $ \\ \" '",
+    "\\n\\t\\u0041 $::env(HOME) [puts hi]",
+    "域名生成器 前置 后置",
+    "emoji 😀 and 𝄞 outside the BMP",
+    "",
+    "   leading and trailing   ",
+    "a\tb",
+};
+
+class TkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "these tests need an X display; ./test provides one with Xvfb";
+    tk_ = Tk::Create();
+  }
+
+  std::unique_ptr<Tk> tk_;
+};
+
+TEST_F(TkTest, HostileTextsRoundTripThroughTheEntry) {
+  Widget entry = tk_->create("entry", tk_->root());
+  for (const std::string& text : kHostile) {
+    tk_->call({entry.path(), "delete", "0", "end"});
+    tk_->call({entry.path(), "insert", "0", text});
+    EXPECT_EQ(entry.get(), text);
+  }
+}
+
+TEST_F(TkTest, HostileTextsRoundTripThroughTheTextArea) {
+  Widget text_area = tk_->create("text", tk_->root());
+  for (const std::string& text : kHostile) {
+    text_area.erase("1.0", "end");
+    text_area.insert("end", text);
+    EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), text);
+  }
+}
+
+TEST_F(TkTest, HostileTextsRoundTripThroughVariables) {
+  StringVar var = tk_->string_var();
+  EXPECT_EQ(var.get(), "");
+  for (const std::string& text : kHostile) {
+    var.set(text);
+    EXPECT_EQ(var.get(), text);
+  }
+}
+
+TEST_F(TkTest, IntVarGet) {
+  IntVar var = tk_->int_var();
+  EXPECT_EQ(var.get(), 0);
+  var.set(-3);
+  EXPECT_EQ(var.get(), -3);
+  StringVar same(tk_.get(), var.name());  // write other content behind its back
+  struct Case {
+    std::string content;
+    long value;
+  };
+  const Case numbers[] = {{"2", 2}, {"2.7", 2}, {"-2.7", -2}, {" 5 ", 5}, {"0x10", 16}, {"1e3", 1000}};
+  for (const Case& c : numbers) {
+    same.set(c.content);
+    EXPECT_EQ(var.get(), c.value) << c.content;
+  }
+  for (const char* junk : {"", "abc", "2x", "nan", "1e300", "[exit 7]"}) {
+    same.set(junk);
+    EXPECT_THROW(var.get(), Error) << junk;
+  }
+}
+
+TEST_F(TkTest, CommandsAndEventsReachTheirHandlers) {
+  int presses = 0;
+  std::string bound_on;
+  Widget button = tk_->create(
+      "button", tk_->root(), {{"command", tk_->command("press", [&] { ++presses; }).command}});
+  button.bind("<<Poke>>", tk_->event_handler("poke", [&](const Event& e) { bound_on = e.widget; }));
+  tk_->call({"pack", button.path()});
+  tk_->update();
+  tk_->call({button.path(), "invoke"});
+  tk_->call({button.path(), "invoke"});
+  tk_->call({"event", "generate", button.path(), "<<Poke>>"});
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(bound_on, button.path());
+}
+
+TEST_F(TkTest, ThrowingHandlerIsReportedAndTheLoopGoesOn) {
+  Widget button = tk_->create(
+      "button", tk_->root(),
+      {{"command", tk_->command("explode", [&] {
+          tk_->call({"no_such_command", "arg"});
+        }).command}});
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(tk_->call({button.path(), "invoke"}));
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
+  EXPECT_NE(report.find("explode"), std::string::npos) << report;
+  EXPECT_NE(report.find("invalid command name \"no_such_command\""), std::string::npos) << report;
+  EXPECT_NE(report.find("while executing"), std::string::npos) << report;  // Tcl's trace
+
+  // A plain C++ exception, with its cause.
+  Widget other = tk_->create(
+      "button", tk_->root(), {{"command", tk_->command("nested", [] {
+                                 try {
+                                   throw std::runtime_error("inner cause");
+                                 } catch (...) {
+                                   std::throw_with_nested(std::runtime_error("outer failure"));
+                                 }
+                               }).command}});
+  testing::internal::CaptureStderr();
+  tk_->call({other.path(), "invoke"});
+  report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("outer failure"), std::string::npos) << report;
+  EXPECT_NE(report.find("inner cause"), std::string::npos) << report;
+
+  // The interpreter still answers.
+  EXPECT_EQ(tk_->call({"expr", "1 + 2"}), "3");
+}
+
+TEST_F(TkTest, BackgroundErrorsGoToStandardErrorNotADialog) {
+  tk_->call_values({std::string("after"), std::string("idle"),
+                    std::vector<std::string>{"error", "background trouble"}});
+  testing::internal::CaptureStderr();
+  tk_->update();
+  std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
+  EXPECT_NE(report.find("background trouble"), std::string::npos) << report;
+  EXPECT_EQ(tk_->call({"winfo", "children", "."}), "");  // no dialog was made
+}
+
+TEST_F(TkTest, RejectedOptionIsAnError) {
+  try {
+    tk_->create("label", tk_->root(), {{"no-such-option", "x"}});
+    FAIL() << "the option was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("unknown option"), std::string::npos) << e.what();
+  }
+}
+
+TEST(TkWithoutDisplayTest, CreateFails) {
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  EXPECT_THROW(Tk::Create(), Error);
+  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace toolkit
