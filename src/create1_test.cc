@@ -1,1 +1,260 @@
+#include "src/create1.h"
+
 #include <gtest/gtest.h>
+#include <libxml/nanohttp.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "src/test_http_server.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Create1Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "these tests need an X display; ./test provides one with Xvfb";
+    Result<std::unique_ptr<Window>> made = create1();
+    ASSERT_TRUE(made.ok()) << made.error();
+    w_ = std::move(made.value());
+    w_->root->update();
+    // The program fetches from its fixed address; route it to our server
+    // the way a user's proxy setting would.
+    UseProxy(server_.port());
+  }
+
+  static void UseProxy(int port) {
+    xmlNanoHTTPInit();
+    xmlNanoHTTPScanProxy(("http://127.0.0.1:" + std::to_string(port) + "/").c_str());
+  }
+
+  std::string Tcl(const std::vector<std::string>& words) { return w_->root->call(words); }
+
+  // Picks `entry` from the combobox's drop-down list with the keyboard, as
+  // a person would after opening it.
+  void SelectInCombobox(const std::string& entry) {
+    const std::string cb = w_->combobox.path();
+    const std::string list = cb + ".popdown.f.l";
+    Tcl({"ttk::combobox::Post", cb});
+    w_->root->update();
+    Tcl({list, "selection", "clear", "0", "end"});
+    Tcl({list, "activate", entry});
+    Tcl({list, "selection", "set", entry});
+    Tcl({"event", "generate", list, "<KeyPress-Return>"});
+    w_->root->update();
+  }
+
+  void TypeKeyword(const std::string& keyword) {
+    Tcl({w_->inp1.path(), "delete", "0", "end"});
+    Tcl({w_->inp1.path(), "insert", "0", keyword});
+  }
+
+  std::string TextArea() { return Tcl({w_->txt.path(), "get", "1.0", "end-1c"}); }
+
+  // Presses the generate button; returns what it wrote to standard error.
+  std::string Press() {
+    testing::internal::CaptureStderr();
+    Tcl({w_->btn1.path(), "invoke"});
+    w_->root->update();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  TestHttpServer server_;
+  std::unique_ptr<Window> w_;
+};
+
+TEST_F(Create1Test, ControlsSitWhereTheLayoutPutsThem) {
+  struct Case {
+    std::string path;
+    int x, y, width, height;
+  };
+  // The first label is held by no global; find it by its text.
+  std::string label1;
+  std::istringstream children(Tcl({"winfo", "children", "."}));
+  for (std::string child; children >> child;)
+    if (Tcl({"winfo", "class", child}) == "Label" && Tcl({child, "cget", "-text"}) == "域名主关键词")
+      label1 = child;
+  ASSERT_FALSE(label1.empty());
+  const Case cases[] = {
+      {label1, 40, 8, 80, 40},
+      {w_->rd1.path(), 300, 16, 120, 32},
+      {w_->lb1.path(), 160, 16, 160, 24},
+      {w_->inp1.path(), 40, 40, 120, 24},
+      {w_->combobox.path(), 228, 42, 60, 20},
+      {w_->rd2.path(), 300, 48, 120, 32},
+      {w_->btn1.path(), 40, 80, 120, 32},
+      {w_->txt.path(), 0, 120, 380, 680},
+      {w_->scroll.path(), 380, 120, 20, 680},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tcl({"winfo", "x", c.path}), std::to_string(c.x)) << c.path;
+    EXPECT_EQ(Tcl({"winfo", "y", c.path}), std::to_string(c.y)) << c.path;
+    EXPECT_EQ(Tcl({"winfo", "width", c.path}), std::to_string(c.width)) << c.path;
+    EXPECT_EQ(Tcl({"winfo", "height", c.path}), std::to_string(c.height)) << c.path;
+  }
+  // Later controls lie on top of earlier ones.
+  EXPECT_EQ(Tcl({"winfo", "containing", "160", "168"}), w_->inp1.path());
+}
+
+TEST_F(Create1Test, StartsWithTheTextsAndChoicesOfTheWindow) {
+  EXPECT_EQ(Tcl({"wm", "title", "."}), "域名生成器");
+  EXPECT_EQ(Tcl({"wm", "resizable", "."}), "0 0");
+  EXPECT_EQ(Tcl({"winfo", "width", "."}), "400");
+  EXPECT_EQ(Tcl({"winfo", "height", "."}), "800");
+  EXPECT_EQ(Tcl({"wm", "geometry", "."}), "400x800+120+120");
+  EXPECT_EQ(Tcl({w_->rd1.path(), "cget", "-text"}), "前置");
+  EXPECT_EQ(Tcl({w_->rd2.path(), "cget", "-text"}), "后置");
+  EXPECT_EQ(Tcl({w_->lb1.path(), "cget", "-text"}), "匹配单词字母个数");
+  EXPECT_EQ(Tcl({w_->btn1.path(), "cget", "-text"}), "生成域名");
+  EXPECT_EQ(w_->combobox.get(), "1");
+  EXPECT_EQ(w_->value.get(), "1");
+  EXPECT_EQ(w_->num, "1");
+  EXPECT_EQ(w_->var.get(), 0);
+  EXPECT_EQ(Mysel(*w_), "1");
+  EXPECT_EQ(w_->inp1.get(), "");
+  EXPECT_EQ(TextArea(), "");
+  const std::string cb = w_->combobox.path();
+  EXPECT_EQ(Tcl({cb, "cget", "-values"}), "0 1 2 3 4 5 6");
+  EXPECT_EQ(Tcl({cb, "cget", "-state"}), "readonly");
+  EXPECT_EQ(Tcl({cb, "cget", "-height"}), "50");
+  EXPECT_EQ(Tcl({cb, "cget", "-width"}), "20");
+  EXPECT_EQ(Tcl({cb, "cget", "-cursor"}), "arrow");
+  EXPECT_EQ(Tcl({cb, "cget", "-font"}), "{} 12");
+  EXPECT_EQ(Tcl({w_->txt.path(), "cget", "-background"}), "#aad5df");
+  EXPECT_EQ(Tcl({w_->scroll.path(), "cget", "-command"}), w_->txt.path() + " yview");
+  EXPECT_EQ(Tcl({w_->txt.path(), "cget", "-yscrollcommand"}), w_->scroll.path() + " set");
+}
+
+TEST_F(Create1Test, ChoosingInTheComboboxSetsNum) {
+  for (const char* entry : {"4", "4", "0", "6", "1", "3"}) {
+    SelectInCombobox(entry);
+    EXPECT_EQ(w_->num, entry);
+    EXPECT_EQ(w_->combobox.get(), entry);
+  }
+}
+
+TEST_F(Create1Test, MyselGivesThePositionCode) {
+  Tcl({w_->rd2.path(), "invoke"});
+  EXPECT_EQ(w_->var.get(), 1);
+  EXPECT_EQ(Mysel(*w_), "2");
+  Tcl({w_->rd1.path(), "invoke"});
+  EXPECT_EQ(Mysel(*w_), "1");
+  Tcl({w_->rd1.path(), "invoke"});
+  EXPECT_EQ(Mysel(*w_), "1");
+  for (long other : {2L, -1L, 100L}) {
+    w_->var.set(other);
+    EXPECT_EQ(Mysel(*w_), std::nullopt) << other;
+  }
+}
+
+// The served document, and every word that the program draws from it
+// (markup included), in the order it writes them.
+const std::string kDocument = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
+const Lines kWords = {"",     "p",    "en",   "ox",   "tr",    "w3",     "b2b",    "cat",    "dog",
+                      "dtd",  "org",  "rec",  "sun",  "w3c",   "www",    "body",   "html",   "http",
+                      "loose", "html40", "public", "doctype", "transitional"};
+
+std::string Expected(const std::string& keyword, bool in_front, size_t limit) {
+  std::string text;
+  for (const std::string& word : kWords)
+    if (word.size() <= limit) text += (in_front ? keyword + word : word + keyword) + "\n";
+  return text;
+}
+
+TEST_F(Create1Test, PressWritesOneNamePerWordWithinTheLimit) {
+  server_.set_reply(Reply::Ok(kDocument));
+  for (bool in_front : {true, false}) {
+    Tcl({(in_front ? w_->rd1 : w_->rd2).path(), "invoke"});
+    for (size_t limit : {0, 1, 2, 3, 6}) {
+      SelectInCombobox(std::to_string(limit));
+      TypeKeyword("abc");
+      EXPECT_EQ(Press(), "");
+      EXPECT_EQ(TextArea(), Expected("abc", in_front, limit))
+          << (in_front ? "front" : "behind") << ", limit " << limit;
+    }
+  }
+}
+
+TEST_F(Create1Test, BeforeAnyChoiceTheLimitIsOne) {
+  server_.set_reply(Reply::Ok(kDocument));
+  TypeKeyword("go");
+  Press();
+  EXPECT_EQ(TextArea(), "go\ngop\n");
+}
+
+TEST_F(Create1Test, KeywordIsUsedExactlyAsTyped) {
+  server_.set_reply(Reply::Ok(kDocument));
+  const std::string keyword = " [exit 7]$x{\"域名😀 ";
+  TypeKeyword(keyword);
+  Press();
+  EXPECT_EQ(TextArea(), keyword + "\n" + keyword + "p\n");
+  TypeKeyword("");
+  Press();
+  EXPECT_EQ(TextArea(), "\np\n");
+}
+
+TEST_F(Create1Test, EachPressFetchesOnce) {
+  server_.set_reply(Reply::Ok(kDocument));
+  Press();
+  EXPECT_EQ(server_.requests().size(), 1u);
+  Press();
+  ASSERT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(server_.requests()[1],
+            "GET http://localhost/wp-content/uploads/2022/09/words.txt HTTP/1.0");
+}
+
+TEST_F(Create1Test, PositionWithoutCodeClearsAndWritesNothing) {
+  server_.set_reply(Reply::Ok(kDocument));
+  TypeKeyword("abc");
+  Press();
+  ASSERT_NE(TextArea(), "");
+  w_->var.set(2);
+  EXPECT_EQ(Press(), "");
+  EXPECT_EQ(TextArea(), "");
+}
+
+TEST_F(Create1Test, FailedFetchKeepsThePreviousList) {
+  server_.set_reply(Reply::Ok(kDocument));
+  TypeKeyword("abc");
+  Press();
+  const std::string before = TextArea();
+  ASSERT_EQ(before, Expected("abc", true, 1));
+
+  struct Case {
+    const char* name;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {"404", Reply::Status(404, "<html><body>Not Found</body></html>")},
+      {"500", Reply::Status(500, "<html><body>Oops</body></html>")},
+      {"reset", Reply{"HTTP/1.0 200 OK\r\n\r\nzz\nyy\n", true, std::chrono::milliseconds(200)}},
+      {"short body", Reply::Short("zz\nyy\n", 1000)},
+  };
+  for (const Case& c : cases) {
+    server_.set_reply(c.reply);
+    TypeKeyword("other");
+    std::string report = Press();
+    EXPECT_EQ(TextArea(), before) << c.name;
+    EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << c.name << report;
+    EXPECT_NE(report.find("run1"), std::string::npos) << c.name << report;
+  }
+
+  UseProxy(UnusedPort());
+  std::string report = Press();
+  EXPECT_EQ(TextArea(), before) << "refused";
+  EXPECT_NE(report.find("Could not fetch the word list"), std::string::npos) << report;
+
+  // The window works again once the server does.
+  UseProxy(server_.port());
+  server_.set_reply(Reply::Ok(kDocument));
+  TypeKeyword("ok");
+  EXPECT_EQ(Press(), "");
+  EXPECT_EQ(TextArea(), Expected("ok", true, 1));
+}
+
+}  // namespace
