@@ -1,0 +1,164 @@
+// The built program, used as a person uses it: a real window on the X
+// display, typed into and clicked with xdotool, its result read back through
+// the X selection.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/test_http_server.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 if it did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A child process whose standard output and error are collected.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+    for (const std::string& e : extra_env) env_strings.push_back(e);
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env_strings) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    out_reader_ = std::thread([this, fd = out[0]] { Drain(fd, &outcome_.out); });
+    err_reader_ = std::thread([this, fd = err[0]] { Drain(fd, &outcome_.err); });
+  }
+
+  ~Child() {
+    if (pid_ > 0 && !waited_) kill(pid_, SIGKILL);
+    Wait();
+  }
+
+  bool started() const { return pid_ > 0; }
+
+  // Waits for the child to end and returns what it did.
+  Outcome Wait() {
+    if (!waited_) {
+      waited_ = true;
+      int status = 0;
+      if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
+        outcome_.status = WEXITSTATUS(status);
+      out_reader_.join();
+      err_reader_.join();
+    }
+    return outcome_;
+  }
+
+ private:
+  static void Drain(int fd, std::string* into) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) into->append(buffer, static_cast<size_t>(n));
+    close(fd);
+  }
+
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  Outcome outcome_;
+  std::thread out_reader_, err_reader_;
+};
+
+Outcome RunCommand(const std::vector<std::string>& argv) { return Child(argv, {}).Wait(); }
+
+// xdotool, which must succeed.
+void Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Outcome done = RunCommand(argv);
+  ASSERT_EQ(done.status, 0) << "xdotool failed: " << done.err;
+}
+
+// Repeats `probe` until it returns true or `limit` passes.
+template <typename Probe>
+bool WaitFor(Probe probe, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (probe()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+const std::string kTitle = "域名生成器";
+// The window sits at +120+120 of the screen; these are the centres of its
+// controls in screen coordinates.
+constexpr int kLeft = 120, kTop = 120;
+std::string X(int x) { return std::to_string(kLeft + x); }
+std::string Y(int y) { return std::to_string(kTop + y); }
+
+TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
+  TestHttpServer server;
+  server.set_reply(Reply::Ok("Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n"));
+  Child program({DOMAIN_NAMES_BINARY},
+                {"http_proxy=http://127.0.0.1:" + std::to_string(server.port()) + "/"});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(WaitFor([] { return RunCommand({WINDOW_TOOL_BINARY, "exists", kTitle}).status == 0; }))
+      << "the window did not appear";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  Xdotool({"mousemove", X(100), Y(52), "click", "1"});  // the keyword entry
+  Xdotool({"type", "--delay", "30", "abc"});
+  Xdotool({"mousemove", X(258), Y(52), "click", "1"});  // open the letter count list
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdotool({"key", "--delay", "50", "Down", "Down", "Return"});  // from 1 to 3
+  Xdotool({"mousemove", X(350), Y(64), "click", "1"});  // 后置
+  Xdotool({"mousemove", X(100), Y(96), "click", "1"});  // 生成域名
+  ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; })) << "no request was made";
+
+  // Select the whole result and read it back from the X selection.
+  const std::string expected =
+      "abc\npabc\nenabc\noxabc\ntrabc\nw3abc\nb2babc\ncatabc\ndogabc\ndtdabc\norgabc\n"
+      "recabc\nsunabc\nw3cabc\nwwwabc\n";
+  std::string selected;
+  EXPECT_TRUE(WaitFor([&] {
+    Xdotool({"mousemove", X(190), Y(400), "click", "1"});
+    Xdotool({"key", "ctrl+slash"});
+    selected = RunCommand({"xclip", "-o", "-selection", "primary"}).out;
+    return selected == expected + "\n";
+  })) << "selected: " << selected;
+
+  Outcome closed;
+  ASSERT_EQ(RunCommand({WINDOW_TOOL_BINARY, "close", kTitle}).status, 0);
+  closed = program.Wait();
+  EXPECT_EQ(closed.status, 0) << closed.err;
+  EXPECT_EQ(closed.err, "") << "a successful session reports nothing";
+}
+
+TEST(EndToEndTest, WithoutADisplayStartUpFails) {
+  Outcome done = Child({"env", "-u", "DISPLAY", DOMAIN_NAMES_BINARY}, {}).Wait();
+  EXPECT_EQ(done.status, 1);
+  EXPECT_NE(done.err.find("Start-up failed at step 4"), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("display"), std::string::npos) << done.err;
+}
+
+}  // namespace

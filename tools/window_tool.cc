@@ -1,0 +1,84 @@
+// window-tool exists TITLE: tells whether a window titled TITLE is on the
+//   display.
+// window-tool close TITLE: asks every window titled TITLE to close, the way a
+//   window manager's close button does (a WM_DELETE_WINDOW message).
+// Exits 0 if it found such a window, 1 if none, 2 on a usage or display error.
+// Virtual displays have no window manager, and xdotool cannot match titles
+// outside ASCII; this can.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TitleOf(Display* display, Window window) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+// Every window under `window` (itself included) titled `title`.
+void FindTitled(Display* display, Window window, const std::string& title,
+                std::vector<Window>* found) {
+  if (TitleOf(display, window) == title) found->push_back(window);
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) FindTitled(display, children[i], title, found);
+    if (children) XFree(children);
+  }
+}
+
+void AskToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+// Windows come and go while we look; one that vanished is simply skipped.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string action = argc == 3 ? argv[1] : "";
+  if (action != "exists" && action != "close") {
+    std::fprintf(stderr, "usage: window-tool exists|close TITLE\n");
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "window-tool: cannot open the display\n");
+    return 2;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  std::vector<Window> found;
+  FindTitled(display, DefaultRootWindow(display), argv[2], &found);
+  if (action == "close")
+    for (Window window : found) AskToClose(display, window);
+  XCloseDisplay(display);
+  if (found.empty() && action == "close")
+    std::fprintf(stderr, "window-tool: no window titled %s\n", argv[2]);
+  return found.empty() ? 1 : 0;
+}
