@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/test_http_server.h"
@@ -22,6 +23,11 @@ class Create1Test : public testing::Test {
     Result<std::unique_ptr<Window>> made = create1();
     ASSERT_TRUE(made.ok()) << made.error();
     w_ = std::move(made.value());
+    // Let the window appear on the display before it is measured.
+    for (int i = 0; i < 100 && Tcl({"winfo", "viewable", "."}) != "1"; ++i) {
+      w_->root->update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     w_->root->update();
     // The program fetches from its fixed address; route it to our server
     // the way a user's proxy setting would.
@@ -97,8 +103,12 @@ TEST_F(Create1Test, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(Tcl({"winfo", "width", c.path}), std::to_string(c.width)) << c.path;
     EXPECT_EQ(Tcl({"winfo", "height", c.path}), std::to_string(c.height)) << c.path;
   }
-  // Later controls lie on top of earlier ones.
-  EXPECT_EQ(Tcl({"winfo", "containing", "160", "168"}), w_->inp1.path());
+  // Later controls lie on top of earlier ones: the entry over the first
+  // label's lowest rows.
+  const int left = std::stoi(Tcl({"winfo", "rootx", "."}));
+  const int top = std::stoi(Tcl({"winfo", "rooty", "."}));
+  EXPECT_EQ(Tcl({"winfo", "containing", std::to_string(left + 60), std::to_string(top + 44)}),
+            w_->inp1.path());
 }
 
 TEST_F(Create1Test, StartsWithTheTextsAndChoicesOfTheWindow) {
