@@ -103,12 +103,13 @@ TEST_F(Create1Test, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(Tcl({"winfo", "width", c.path}), std::to_string(c.width)) << c.path;
     EXPECT_EQ(Tcl({"winfo", "height", c.path}), std::to_string(c.height)) << c.path;
   }
-  // Later controls lie on top of earlier ones: the entry over the first
-  // label's lowest rows.
-  const int left = std::stoi(Tcl({"winfo", "rootx", "."}));
-  const int top = std::stoi(Tcl({"winfo", "rooty", "."}));
-  EXPECT_EQ(Tcl({"winfo", "containing", std::to_string(left + 60), std::to_string(top + 44)}),
-            w_->inp1.path());
+  // Where they overlap, later controls lie on top: the entry over the first
+  // label's lowest rows, the second label over the left of 前置. Tk lists
+  // children lowest first.
+  const std::string stacking = " " + Tcl({"winfo", "children", "."}) + " ";
+  auto height_of = [&](const std::string& path) { return stacking.find(" " + path + " "); };
+  EXPECT_GT(height_of(w_->inp1.path()), height_of(label1));
+  EXPECT_GT(height_of(w_->lb1.path()), height_of(w_->rd1.path()));
 }
 
 TEST_F(Create1Test, StartsWithTheTextsAndChoicesOfTheWindow) {
