@@ -103,6 +103,23 @@ bool IsAsciiNumber(std::string_view token) {
 
 }  // namespace
 
+Result<std::string_view> DecodeUtf8(std::string_view bytes) {
+  if (bytes.size() > kMaxText) return Result<std::string_view>::Fail(TooLarge(bytes.size()));
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto n = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const int32_t at = i;
+    UChar32 cp;
+    U8_NEXT(s, i, n, cp);
+    if (cp < 0) return Result<std::string_view>::Fail(IllFormedAt(at));
+  }
+  return Result<std::string_view>::Ok(bytes);
+}
+
 Result<std::vector<std::string_view>> Split(std::string_view text) {
   if (text.size() > kMaxText) return Result<std::vector<std::string_view>>::Fail(TooLarge(text.size()));
   std::vector<std::string_view> tokens;

@@ -21,6 +21,10 @@
 // No limit on the length of the words Words() keeps.
 inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 
+// Checks that `bytes` is well-formed UTF-8 and returns them as text. Fails
+// naming the byte offset of the first ill-formed sequence.
+Result<std::string_view> DecodeUtf8(std::string_view bytes);
+
 // Cuts `text` into the tokens between separators, in order, empty tokens
 // included: n separators give n + 1 tokens. The separators are blank, comma,
 // "; " (one separator), ! ? _ : - . * line feed ' " ‘ / ” “ % ’ ( ) $ & ] —

@@ -94,11 +94,13 @@ TEST(SplitTest, RejectsIllFormedUtf8) {
       "ok ok\xe2\x80",        // truncated em dash at the end
   };
   for (const std::string& text : bad) {
+    EXPECT_FALSE(DecodeUtf8(text).ok()) << "accepted: " << testing::PrintToString(text);
     EXPECT_FALSE(Split(text).ok()) << "accepted: " << testing::PrintToString(text);
     EXPECT_FALSE(Words(text).ok()) << "accepted: " << testing::PrintToString(text);
     EXPECT_FALSE(Words(text, 0).ok()) << "accepted with a limit: " << testing::PrintToString(text);
   }
   EXPECT_NE(Split("ab\xff").error().find("byte 2"), std::string::npos) << Split("ab\xff").error();
+  for (const char* good : {"", "plain", "naïve 域名 😀 \xf4\x8f\xbf\xbf"}) EXPECT_TRUE(DecodeUtf8(good).ok()) << good;
 }
 
 TEST(LowerCaseTest, Table) {
