@@ -2,8 +2,10 @@
 #include <iostream>
 
 #include "src/create1.h"
+#include "src/heap_policy.h"
 
 int main() {
+  KeepFreedMemoryForTheNextPress();
   Result<std::unique_ptr<Window>> window = create1();
   if (!window.ok()) {
     std::cerr << window.error() << std::endl;

@@ -19,6 +19,7 @@
 #include "src/heap_meter.h"
 #include "src/create1.h"
 #include "src/fetch.h"
+#include "src/heap_policy.h"
 #include "src/test_http_server.h"
 #include "src/words.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: press_bench WORD_LIST [RUNS]\n";
     return 2;
   }
+  KeepFreedMemoryForTheNextPress();  // as the program does
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const std::string body = AsciiEntries(argv[1]);
 

@@ -166,6 +166,16 @@ Tk::~Tk() {
   // Deleting the interpreter destroys any window still open and every
   // command that points into callbacks_, which go after it.
   Tcl_DeleteInterp(interp_);
+  for (auto& [word, obj] : words_) Tcl_DecrRefCount(obj);
+}
+
+Tcl_Obj* Tk::Word(const std::string& word) {
+  auto [it, added] = words_.try_emplace(word, nullptr);
+  if (added) {
+    it->second = NewText(word);
+    Tcl_IncrRefCount(it->second);
+  }
+  return it->second;
 }
 
 void Tk::ThrowResult() {
@@ -324,8 +334,9 @@ void Widget::bind(std::string_view sequence, const Callback& handler) {
 std::string Widget::get() const { return tk_->call({path_, "get"}); }
 
 void Widget::insert(std::string_view index, std::string_view text) {
-  Tcl_Obj* words[] = {NewText(path_), Tcl_NewStringObj("insert", -1),
-                      NewText(index), NewText(text)};
+  // A press makes one of these per line, so all but the text are reused.
+  Tcl_Obj* words[] = {tk_->Word(path_), tk_->Word("insert"),
+                      tk_->Word(std::string(index)), NewText(text)};
   tk_->Eval(words, 4);
 }
 

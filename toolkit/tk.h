@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -194,6 +195,10 @@ class Tk {
   // Runs `objc` words; on error throws Error with Tcl's message and trace.
   // Releases the words' references afterwards.
   Tcl_Obj* Eval(Tcl_Obj* const* words, int count);
+  // The one shared Tcl value of a word of our own (a widget path, a
+  // subcommand, an index), made once. Tcl caches in it what the word names,
+  // so calls that repeat it skip the lookup.
+  Tcl_Obj* Word(const std::string& word);
   Callback Register(std::string name,
                     std::function<void(int argc, Tcl_Obj* const* argv)> fn);
   void InstallErrorReporter();
@@ -201,6 +206,7 @@ class Tk {
 
   Tcl_Interp* interp_;
   std::vector<std::unique_ptr<Registered>> callbacks_;
+  std::unordered_map<std::string, Tcl_Obj*> words_;
   int next_id_ = 0;
 };
 
