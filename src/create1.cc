@@ -153,10 +153,13 @@ void run1(Window& window) {
   const std::optional<std::string> b = Mysel(window);
   const size_t limit = LetterLimit(window.num);
 
-  Result<std::string> result = FetchSerialised(kWordListAddress);
-  if (!result.ok()) throw std::runtime_error(result.error());
-  // Only words within the limit are ever written, so only those are kept.
-  Result<std::vector<std::string>> word = Words(result.value(), limit);
+  // Only words within the limit are ever written, so only those are kept;
+  // the document itself is let go before the text area fills.
+  Result<std::vector<std::string>> word = [&] {
+    Result<Markup> result = FetchSerialised(kWordListAddress);
+    if (!result.ok()) throw std::runtime_error(result.error());
+    return Words(result.value().view(), limit);
+  }();
   if (!word.ok()) throw std::runtime_error(word.error());
 
   window.txt.erase("1.0", "end");

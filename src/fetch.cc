@@ -151,16 +151,14 @@ struct ParserDeleter {
 struct DocDeleter {
   void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
-struct XmlFree {
-  void operator()(xmlChar* bytes) const { xmlFree(bytes); }
-};
-
 }  // namespace
 
-Result<std::string> FetchSerialised(const std::string& address) {
+void Markup::Free::operator()(unsigned char* bytes) const { xmlFree(bytes); }
+
+Result<Markup> FetchSerialised(const std::string& address) {
   FetchState state;
   std::string cause;
-  std::string serialised;
+  Markup serialised;
   {
     HooksInstalled hooks(&state);
     std::unique_ptr<htmlParserCtxt, ParserDeleter> parser(htmlNewParserCtxt());
@@ -180,15 +178,17 @@ Result<std::string> FetchSerialised(const std::string& address) {
       // one text, and kept only what came before.
       cause = "the parser stopped before the end of the document";
     } else {
+      // The parser's buffers are done with; free them before the markup
+      // is written out beside the tree.
+      parser.reset();
       xmlChar* bytes = nullptr;
       int size = 0;
       htmlDocDumpMemory(doc.get(), &bytes, &size);
-      std::unique_ptr<xmlChar, XmlFree> owned(bytes);
+      Markup owned(bytes, size < 0 ? 0 : static_cast<size_t>(size));
       if (bytes == nullptr || size < 0)
         cause = "the document could not be serialised";
       else
-        serialised.assign(reinterpret_cast<const char*>(bytes),
-                          static_cast<size_t>(size));
+        serialised = std::move(owned);
     }
   }
   if (!cause.empty()) {
@@ -196,7 +196,7 @@ Result<std::string> FetchSerialised(const std::string& address) {
                         cause + ".";
     if (!state.messages.empty()) error += "\nlibxml2 reported:\n" + state.messages;
     while (!error.empty() && error.back() == '\n') error.pop_back();
-    return Result<std::string>::Fail(std::move(error));
+    return Result<Markup>::Fail(std::move(error));
   }
-  return Result<std::string>::Ok(std::move(serialised));
+  return Result<Markup>::Ok(std::move(serialised));
 }

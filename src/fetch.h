@@ -10,14 +10,34 @@
 #ifndef DOMAIN_NAMES_FETCH_H_
 #define DOMAIN_NAMES_FETCH_H_
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "src/result.h"
+
+// Markup written by libxml2's serialiser, held in the library's own buffer
+// so that it is never copied.
+class Markup {
+ public:
+  Markup() = default;
+  Markup(unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  std::string_view view() const {
+    return {reinterpret_cast<const char*>(bytes_.get()), size_};
+  }
+
+ private:
+  struct Free {
+    void operator()(unsigned char* bytes) const;
+  };
+  std::unique_ptr<unsigned char, Free> bytes_;
+  size_t size_ = 0;
+};
 
 // Fetches and parses the HTML document at `address` and returns it
 // serialised. Fails with a sentence naming the address and the cause,
 // followed by the library's messages. Not reentrant: it swaps libxml2's
 // process-wide error and loader hooks for the duration of the call.
-Result<std::string> FetchSerialised(const std::string& address);
+Result<Markup> FetchSerialised(const std::string& address);
 
 #endif  // DOMAIN_NAMES_FETCH_H_

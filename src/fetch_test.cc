@@ -25,9 +25,9 @@ class FetchTest : public testing::Test {
   std::string address() const { return server_.base() + kPath; }
 
   // Fetches and returns what was written to standard error meanwhile.
-  Result<std::string> Fetch(std::string* stderr_text = nullptr) {
+  Result<Markup> Fetch(std::string* stderr_text = nullptr) {
     testing::internal::CaptureStderr();
-    Result<std::string> result = FetchSerialised(address());
+    Result<Markup> result = FetchSerialised(address());
     std::string err = testing::internal::GetCapturedStderr();
     if (stderr_text) *stderr_text = err;
     return result;
@@ -39,10 +39,10 @@ class FetchTest : public testing::Test {
 TEST_F(FetchTest, FetchesParsesAndSerialisesTheWholeDocument) {
   server_.set_reply(Reply::Ok("Apple\nbanana\ncherry & pie\n"));
   std::string err;
-  Result<std::string> result = Fetch(&err);
+  Result<Markup> result = Fetch(&err);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(err, "") << "a fetch that succeeds prints nothing";
-  const std::string& markup = result.value();
+  const std::string_view markup = result.value().view();
   EXPECT_EQ(markup.front(), '<');
   EXPECT_NE(markup.find("Apple\nbanana\ncherry &amp; pie"), std::string::npos) << markup;
   EXPECT_NE(markup.find("<html>"), std::string::npos) << markup;
@@ -54,9 +54,9 @@ TEST_F(FetchTest, EachFetchIsANewRequest) {
   server_.set_reply(Reply::Ok("one"));
   ASSERT_TRUE(Fetch().ok());
   server_.set_reply(Reply::Ok("two"));
-  Result<std::string> second = Fetch();
+  Result<Markup> second = Fetch();
   ASSERT_TRUE(second.ok());
-  EXPECT_NE(second.value().find("two"), std::string::npos);
+  EXPECT_NE(second.value().view().find("two"), std::string::npos);
   EXPECT_EQ(server_.requests().size(), 2u);
 }
 
@@ -77,8 +77,8 @@ TEST_F(FetchTest, FailuresNeverYieldPartOfADocument) {
   };
   for (const Case& c : cases) {
     server_.set_reply(c.reply);
-    Result<std::string> result = Fetch();
-    ASSERT_FALSE(result.ok()) << c.name << " gave: " << result.value();
+    Result<Markup> result = Fetch();
+    ASSERT_FALSE(result.ok()) << c.name << " gave: " << result.value().view();
     EXPECT_NE(result.error().find(address()), std::string::npos) << result.error();
     EXPECT_NE(result.error().find(c.cause), std::string::npos) << c.name << ": " << result.error();
   }
@@ -87,7 +87,7 @@ TEST_F(FetchTest, FailuresNeverYieldPartOfADocument) {
 TEST_F(FetchTest, RefusedConnectionFails) {
   std::string err;
   testing::internal::CaptureStderr();
-  Result<std::string> result = FetchSerialised("http://127.0.0.1:" + std::to_string(UnusedPort()) + kPath);
+  Result<Markup> result = FetchSerialised("http://127.0.0.1:" + std::to_string(UnusedPort()) + kPath);
   err = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("Could not fetch the word list"), std::string::npos) << result.error();
@@ -97,16 +97,16 @@ TEST_F(FetchTest, RefusedConnectionFails) {
 TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
   // One text node of 11 MB: the parser keeps its first 10 MB and stops.
   server_.set_reply(Reply::Ok(std::string(11'000'000, 'a') + "\nlast\n"));
-  Result<std::string> result = Fetch();
+  Result<Markup> result = Fetch();
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().find("stopped before the end"), std::string::npos) << result.error();
 }
 
 TEST_F(FetchTest, SerialisedDocumentSplitsIntoTheWords) {
   server_.set_reply(Reply::Ok("Cat\ndog\nOx\n"));
-  Result<std::string> result = Fetch();
+  Result<Markup> result = Fetch();
   ASSERT_TRUE(result.ok()) << result.error();
-  Result<std::vector<std::string>> words = Words(result.value(), 3);
+  Result<std::vector<std::string>> words = Words(result.value().view(), 3);
   ASSERT_TRUE(words.ok());
   // The markup's own names (html, body, p) come along as words.
   const std::vector<std::string>& w = words.value();

@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     };
 
     // The stages one by one, as a press runs them.
-    std::string document = Must(FetchSerialised(address));
+    Markup markup = Must(FetchSerialised(address));
+    std::string_view document = markup.view();
     Best(&f.fetch, lap());
     f.document = document.size();
     Must(DecodeUtf8(document));
@@ -134,8 +135,7 @@ int main(int argc, char** argv) {
     window.inp1.erase("0", "end");
     window.inp1.insert("0", kKeyword);
     window.num = std::to_string(kLimit);
-    document.clear();
-    document.shrink_to_fit();
+    markup = Markup();
     std::vector<std::string>().swap(words);
     std::vector<std::string>().swap(ordered);
     std::vector<std::string_view>().swap(tokens);
