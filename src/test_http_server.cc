@@ -69,6 +69,7 @@ TestHttpServer::TestHttpServer() {
 TestHttpServer::~TestHttpServer() {
   stopping_ = true;
   thread_.join();
+  for (std::thread& answering : answering_) answering.join();
   close(listener_);
 }
 
@@ -92,7 +93,8 @@ void TestHttpServer::Serve() {
     if (poll(&waiting, 1, 50) <= 0) continue;
     int client = accept(listener_, nullptr, nullptr);
     if (client < 0) continue;
-    Answer(client);
+    // Each on its own thread, so that a stalled answer holds up no other.
+    answering_.emplace_back([this, client] { Answer(client); });
   }
 }
 

@@ -57,6 +57,7 @@ class TestHttpServer {
   Reply reply_;
   std::vector<std::string> requests_;
   std::thread thread_;
+  std::vector<std::thread> answering_;  // used by thread_ only
 };
 
 // A loopback port on which nothing listens, so a connection is refused.

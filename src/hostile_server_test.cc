@@ -1,0 +1,187 @@
+// Presses against servers that misbehave. Whatever a server sends, the
+// program does not crash, the window stays usable, and the text area holds
+// either exactly the names that the whole document implies or, with a report
+// on standard error, the list it held before; never names from part of a
+// document.
+#include <gtest/gtest.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/xmlerror.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "src/test_http_server.h"
+#include "src/window_test.h"
+#include "src/words.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime, whose allocator replaces malloc's.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+namespace {
+
+const std::string kGood = "Cat\ndog\nOx\n";
+const std::string kKeyword = "abc";
+
+void IgnoreMessage(void*, const char*, ...) {}
+
+// The names that `body` gives when the same parser reads it from a file
+// rather than from the network: what a press must show if it shows anything.
+std::string NamesFromFile(const std::string& body, size_t limit) {
+  char path[] = "/tmp/hostile-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) return "(no file)";
+  close(fd);
+  xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
+  xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+  htmlParserCtxtPtr parser = htmlNewParserCtxt();
+  htmlDocPtr doc = htmlCtxtReadFile(parser, path, nullptr, 0);
+  htmlFreeParserCtxt(parser);
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  unlink(path);
+  if (doc == nullptr) return "(no document)";
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  htmlDocDumpMemory(doc, &bytes, &size);
+  xmlFreeDoc(doc);
+  Result<std::vector<std::string>> words =
+      Words(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)), limit);
+  xmlFree(bytes);
+  if (!words.ok()) return "(" + words.error() + ")";
+  std::string names;
+  for (const std::string& word : words.value()) names += kKeyword + word + "\n";
+  return names;
+}
+
+class HostileServerTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    TypeKeyword(kKeyword);
+    SelectInCombobox("6");
+    server_.set_reply(Reply::Ok(kGood));
+    ASSERT_EQ(Press(), "");
+    before_ = TextArea();
+    ASSERT_NE(before_, "");
+  }
+
+  // Presses once with `reply`; true if the press failed and kept the list.
+  bool PressFailsCleanly(const Reply& reply) {
+    const std::string shown = TextArea();
+    server_.set_reply(reply);
+    const std::string report = Press();
+    if (TextArea() != shown) return false;
+    EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
+    EXPECT_NE(report.find("run1"), std::string::npos) << report;
+    return true;
+  }
+
+  // A press with `body` either fails cleanly or shows all its names.
+  void ExpectWholeOrNothing(const std::string& body, const Reply& reply) {
+    const std::string shown = TextArea();
+    server_.set_reply(reply);
+    const std::string report = Press();
+    if (TextArea() == shown) {
+      EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(report, "");
+      EXPECT_EQ(TextArea(), NamesFromFile(body, 6));
+    }
+  }
+
+  void TearDown() override {
+    if (HasFatalFailure()) return;
+    // The window works again with a good server.
+    server_.set_reply(Reply::Ok(kGood));
+    EXPECT_EQ(Press(), "");
+    EXPECT_EQ(TextArea(), before_);
+  }
+
+  std::string before_;
+};
+
+TEST_F(HostileServerTest, RandomBytes) {
+  std::mt19937 random(20261215);
+  std::string body(1 << 20, '\0');
+  for (char& c : body) c = static_cast<char>(random());
+  ExpectWholeOrNothing(body, Reply::Ok(body));
+  // Random bytes instead of an HTTP answer at all.
+  EXPECT_TRUE(PressFailsCleanly(Reply{body}));
+}
+
+TEST_F(HostileServerTest, NulBytes) {
+  const std::string body = std::string("abc\0def\nxyz\0\0\nq", 16) + std::string(100, '\0') + "\nlast\n";
+  ExpectWholeOrNothing(body, Reply::Ok(body));
+}
+
+TEST_F(HostileServerTest, DocumentOfSeparatorsOnly) {
+  std::string body;
+  for (int i = 0; i < 1000; ++i) body += " ,; ;  ! ? _:-.*\n'\"/%()$&]—;#[<>‘’“”";
+  ExpectWholeOrNothing(body, Reply::Ok(body));
+  EXPECT_NE(TextArea(), before_) << "a document of separators is still a document";
+}
+
+TEST_F(HostileServerTest, FiftyMegabyteBody) {
+  std::string body;
+  body.reserve(50'000'000);
+  while (body.size() < 50'000'000) body += "lorem\nipsum\ndolor\n";
+  // Its one text is far beyond the parser's limit.
+  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(body)));
+}
+
+TEST_F(HostileServerTest, OneElevenMegabyteToken) {
+  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(std::string(11'000'000, 'q'))));
+}
+
+TEST_F(HostileServerTest, LastWordBeyondTheTextLimit) {
+  std::string body;
+  while (body.size() < 10'000'000) body += "alpha\nbeta\n";
+  body += "omega\n";
+  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(body)));
+}
+
+TEST_F(HostileServerTest, RedirectLoop) {
+  EXPECT_TRUE(PressFailsCleanly(
+      Reply{"HTTP/1.0 302 Found\r\nLocation: http://localhost/wp-content/uploads/2022/09/words.txt\r\n\r\n"}));
+  EXPECT_GE(server_.requests().size(), 10u);
+}
+
+TEST_F(HostileServerTest, StallPastTheLibraryTimeLimit) {
+  // A few bytes, no length announced, then silence: the library waits out
+  // its time limit and would take what came as the whole document.
+  EXPECT_TRUE(PressFailsCleanly(
+      Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false, std::chrono::seconds(150)}));
+}
+
+size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+TEST_F(HostileServerTest, HundredPressesKeepMemoryFlat) {
+  // A list of some size, so that keeping any of it per press would show.
+  std::string body;
+  for (int i = 0; i < 40'000; ++i) body += "w" + std::to_string(i) + "\n";
+  server_.set_reply(Reply::Ok(body));
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Press(), "");
+  const std::string names = TextArea();
+  const size_t settled = LiveHeapBytes();
+  for (int i = 0; i < 90; ++i) ASSERT_EQ(Press(), "");
+  EXPECT_EQ(TextArea(), names);
+  // One list is about 300 KB; keeping one per press would add over 27 MB.
+  EXPECT_LT(LiveHeapBytes(), settled + (2 << 20)) << "held " << settled << " bytes after 10 presses";
+}
+
+}  // namespace
