@@ -94,6 +94,8 @@ class Widget {
   std::string get() const;
 
   // Inserts `text` before `index` of a text widget. Throws Error.
+  // REQUIRES: `index` is one of a few fixed words such as "end"; the toolkit
+  // keeps each one it is given, to make repeated inserts cheap.
   void insert(std::string_view index, std::string_view text);
 
   // Tk's `delete`: removes the text from `first` up to `last`. Throws Error.
