@@ -71,32 +71,24 @@ void ReportCallbackFailure(const std::string& handler,
   try {
     std::cerr << "Exception in toolkit callback\n"
               << "  in handler " << handler << "\n";
-    std::exception_ptr current = failure;
-    while (current) {
+    // The failure, then each cause nested in it.
+    for (std::exception_ptr current = failure; current;) {
+      std::exception_ptr cause;
       try {
         std::rethrow_exception(current);
-      } catch (const Error& e) {
-        std::cerr << "Error: " << e.what() << "\n";
-        if (!e.tcl_trace().empty())
-          std::cerr << "Tcl trace:\n" << e.tcl_trace() << "\n";
-        current = nullptr;
-        try {
-          std::rethrow_if_nested(e);
-        } catch (...) {
-          current = std::current_exception();
-        }
       } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
-        current = nullptr;
+        if (const auto* tcl = dynamic_cast<const Error*>(&e); tcl && !tcl->tcl_trace().empty())
+          std::cerr << "Tcl trace:\n" << tcl->tcl_trace() << "\n";
         try {
           std::rethrow_if_nested(e);
         } catch (...) {
-          current = std::current_exception();
+          cause = std::current_exception();
         }
       } catch (...) {
         std::cerr << "Error: unknown exception\n";
-        current = nullptr;
       }
+      current = cause;
     }
     std::cerr.flush();
   } catch (...) {
