@@ -230,8 +230,9 @@ Packed Pack(std::string_view word) {
   return packed;
 }
 
-// Pack() of the lower case of `word`, or 0 with *number set when `word` is a
-// number. REQUIRES: `word` is plain ASCII of at most kMaxPacked bytes.
+// Pack() of the lower case of `word`; sets *number to whether `word` is
+// made only of digits. REQUIRES: `word` is plain ASCII of at most
+// kMaxPacked bytes.
 Packed PackLowerCase(std::string_view word, bool* number) {
   Packed packed = static_cast<Packed>(word.size()) << 56;
   bool digits = !word.empty();
