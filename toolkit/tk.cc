@@ -255,8 +255,8 @@ void Tk::InstallErrorReporter() {
   call({"interp", "bgerror", "", reporter.command});
 }
 
-void Tk::geometry(std::string_view spec) {
-  call({"wm", "geometry", ".", std::string(spec)});
+void Tk::geometry(std::string_view size_and_place) {
+  call({"wm", "geometry", ".", std::string(size_and_place)});
 }
 
 void Tk::resizable(int width, int height) {

@@ -115,6 +115,7 @@ class StringVar {
  public:
   StringVar() = default;
   StringVar(Tk* tk, std::string name) : tk_(tk), name_(std::move(name)) {}
+  // The variable's global name, for a widget's -textvariable.
   const std::string& name() const { return name_; }
   // Throws Error if Tcl refuses the write (e.g. a trace fails).
   void set(std::string_view text);
@@ -131,7 +132,9 @@ class IntVar {
  public:
   IntVar() = default;
   IntVar(Tk* tk, std::string name) : tk_(tk), name_(std::move(name)) {}
+  // The variable's global name, for a widget's -variable.
   const std::string& name() const { return name_; }
+  // Throws Error if Tcl refuses the write.
   void set(long value);
   // The value as a whole number; a fraction such as "2.7" is cut to 2.
   // Throws Error if the content is no number.
@@ -152,10 +155,15 @@ class Tk {
   Tk(const Tk&) = delete;
   Tk& operator=(const Tk&) = delete;
 
+  // The main window ".", parent of every control.
   Widget root() { return Widget(this, "."); }
 
-  void geometry(std::string_view spec);
+  // Sets the main window's inside size and place on the screen, such as
+  // "400x800+120+120". Throws Error if Tk rejects it.
+  void geometry(std::string_view size_and_place);
+  // Allows (1) or forbids (0) resizing in width and in height. Throws Error.
   void resizable(int width, int height);
+  // Sets the main window's title. Throws Error.
   void title(std::string_view text);
 
   // Delivers events until the main window is destroyed.
