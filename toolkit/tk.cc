@@ -64,6 +64,14 @@ Tcl_Obj* NewValue(const Value& value) {
   return std::visit(Visitor{}, value);
 }
 
+// Tcl's trace of where an error happened, from its return options.
+std::string ErrorInfo(Tcl_Obj* options) {
+  Ref key(Tcl_NewStringObj("-errorinfo", -1));
+  Tcl_Obj* info = nullptr;
+  if (Tcl_DictObjGet(nullptr, options, key.get(), &info) != TCL_OK || info == nullptr) return "";
+  return TextOf(info);
+}
+
 // Writes the failure of a callback, with its chain of nested causes, to
 // standard error. Never throws.
 void ReportCallbackFailure(const std::string& handler,
@@ -172,13 +180,8 @@ Tcl_Obj* Tk::Word(const std::string& word) {
 
 void Tk::ThrowResult() {
   std::string message = TextOf(Tcl_GetObjResult(interp_));
-  Tcl_Obj* options = Tcl_GetReturnOptions(interp_, TCL_ERROR);
-  Ref hold(options);
-  Ref key(Tcl_NewStringObj("-errorinfo", -1));
-  Tcl_Obj* info = nullptr;
-  std::string trace;
-  if (Tcl_DictObjGet(nullptr, options, key.get(), &info) == TCL_OK && info)
-    trace = TextOf(info);
+  Ref options(Tcl_GetReturnOptions(interp_, TCL_ERROR));
+  std::string trace = ErrorInfo(options.get());
   Tcl_ResetResult(interp_);
   throw Error(message, trace);
 }
@@ -241,16 +244,8 @@ void Tk::InstallErrorReporter() {
   // standard error instead, like the errors of our own callbacks.
   Callback reporter = Register(
       "background error", [](int objc, Tcl_Obj* const* objv) {
-        std::string message = objc > 1 ? TextOf(objv[1]) : std::string();
-        std::string trace;
-        if (objc > 2) {
-          Ref key(Tcl_NewStringObj("-errorinfo", -1));
-          Tcl_Obj* info = nullptr;
-          if (Tcl_DictObjGet(nullptr, objv[2], key.get(), &info) == TCL_OK &&
-              info)
-            trace = TextOf(info);
-        }
-        throw Error(message, trace);
+        throw Error(objc > 1 ? TextOf(objv[1]) : std::string(),
+                    objc > 2 ? ErrorInfo(objv[2]) : std::string());
       });
   call({"interp", "bgerror", "", reporter.command});
 }
