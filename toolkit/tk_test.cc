@@ -11,6 +11,7 @@ namespace {
 // Texts that would do something if they were ever evaluated as Tcl.
 const std::string kHostile[] = {
     "[exit 7]$x{\"",
+    "[set ::evaluated 1]",
     "}{ [ ] $ \\ \" '",
     "\\n\\t\\u0041 $::env(HOME) [puts hi]",
     "域名生成器 前置 后置",
@@ -26,6 +27,11 @@ class TkTest : public testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "these tests need an X display; ./test provides one with Xvfb";
     tk_ = Tk::Create();
+  }
+
+  void TearDown() override {
+    // Had any text run as Tcl, this would exist (or the process be gone).
+    EXPECT_EQ(tk_->call({"info", "exists", "::evaluated"}), "0");
   }
 
   std::unique_ptr<Tk> tk_;
