@@ -163,7 +163,7 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
 TEST(EndToEndTest, WithoutADisplayStartUpFails) {
   Outcome done = Child({"env", "-u", "DISPLAY", DOMAIN_NAMES_BINARY}, {}).Wait();
   EXPECT_EQ(done.status, 1);
-  EXPECT_NE(done.err.find("Start-up failed at step 4"), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("Start-up failed: could not create the window"), std::string::npos) << done.err;
   EXPECT_NE(done.err.find("display"), std::string::npos) << done.err;
 }
 

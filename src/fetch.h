@@ -1,43 +1,35 @@
 // Fetching the word list: libxml2's HTML parser reads an http:// address
 // through the library's own HTTP client, and the parsed document is
-// serialised back to markup with the library's default settings.
+// serialised back to markup with the library's default settings, piece by
+// piece into a sink, so that the markup is never held whole.
 //
 // A fetch either yields the whole document or fails: an error status, a body
 // shorter than the server announced, a reset or timed-out connection, or a
-// text beyond the parser's size limit is a failure, never part of a
-// document. The library's own messages are collected during the fetch and
+// text beyond the parser's size limit is a failure. Failures are found
+// before the first piece reaches the sink, except one in serialising
+// itself; a caller that acts on the pieces acts only once the fetch has
+// succeeded. The library's own messages are collected during the fetch and
 // handed back only with a failure, so a fetch that succeeds prints nothing.
 #ifndef DOMAIN_NAMES_FETCH_H_
 #define DOMAIN_NAMES_FETCH_H_
 
-#include <memory>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "src/result.h"
 
-// Markup written by libxml2's serialiser, held in the library's own buffer
-// so that it is never copied.
-class Markup {
- public:
-  Markup() = default;
-  Markup(unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {}
-  std::string_view view() const {
-    return {reinterpret_cast<const char*>(bytes_.get()), size_};
-  }
+// Takes the next piece of the serialised markup; returns false to stop the
+// serialiser, which then fails the fetch.
+using MarkupSink = std::function<bool(std::string_view piece)>;
 
- private:
-  struct Free {
-    void operator()(unsigned char* bytes) const;
-  };
-  std::unique_ptr<unsigned char, Free> bytes_;
-  size_t size_ = 0;
-};
-
-// Fetches and parses the HTML document at `address` and returns it
-// serialised. Fails with a sentence naming the address and the cause,
-// followed by the library's messages. Not reentrant: it swaps libxml2's
-// process-wide error and loader hooks for the duration of the call.
-Result<Markup> FetchSerialised(const std::string& address);
+// Fetches and parses the HTML document at `address` and serialises it into
+// `sink`. Returns the number of bytes of markup, or fails with a sentence
+// naming the address and the cause, followed by the library's messages.
+// Whatever `sink` throws is thrown on, once libxml2 is out of the way. Not
+// reentrant: it swaps libxml2's process-wide error and loader hooks for the
+// duration of the call.
+Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink);
 
 #endif  // DOMAIN_NAMES_FETCH_H_

@@ -15,7 +15,8 @@
 #include <string>
 
 #include "src/test_http_server.h"
-#include "src/window_test.h"
+#include "src/window_fixture.h"
+#include "src/word_list.h"
 #include "src/words.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -80,7 +81,7 @@ class HostileServerTest : public WindowTest {
     const std::string report = Press();
     if (TextArea() != shown) return false;
     EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
-    EXPECT_NE(report.find("run1"), std::string::npos) << report;
+    EXPECT_NE(report.find("OnGenerate"), std::string::npos) << report;
     return true;
   }
 
@@ -150,7 +151,7 @@ TEST_F(HostileServerTest, LastWordBeyondTheTextLimit) {
 
 TEST_F(HostileServerTest, RedirectLoop) {
   EXPECT_TRUE(PressFailsCleanly(
-      Reply{"HTTP/1.0 302 Found\r\nLocation: http://localhost/wp-content/uploads/2022/09/words.txt\r\n\r\n"}));
+      Reply{std::string("HTTP/1.0 302 Found\r\nLocation: ") + kWordListAddress + "\r\n\r\n"}));
   EXPECT_GE(server_.requests().size(), 10u);
 }
 

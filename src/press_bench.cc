@@ -1,6 +1,8 @@
-// press_bench: times each stage of a press of "生成域名" on a large word list
-// served over loopback, the whole press in a real window, and the press's
-// peak memory. Prints the best of several runs.
+// press_bench: times a press of "生成域名" on a large word list served over
+// loopback, beside the two parts of it that no program can skip: libxml2
+// fetching, parsing and serialising the list, and Tk inserting the same
+// lines into a bare text area. Also the press's peak heap. Prints the best
+// of several runs.
 //
 // Usage: press_bench WORD_LIST [RUNS]
 // REQUIRES: an X display (./bench provides one).
@@ -10,28 +12,30 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "src/heap_meter.h"
-#include "src/create1.h"
 #include "src/fetch.h"
+#include "src/heap_meter.h"
 #include "src/heap_policy.h"
 #include "src/test_http_server.h"
+#include "src/window.h"
+#include "src/word_list.h"
 #include "src/words.h"
+#include "toolkit/bare_inserts.h"
 
 namespace {
 
 constexpr size_t kLimit = 6;
 const std::string kKeyword = "cloud";
-const std::string kPath = "/wp-content/uploads/2022/09/words.txt";
+// The targets, which the project set itself: a press may cost at most 15%
+// more than the libxml2 stage and Tk's own inserts, and its peak heap may
+// be at most 2.5 times the serialised markup.
+constexpr double kPressTarget = 1.15;
+constexpr double kPeakTarget = 2.5;
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The entries of a word-list file that are plain ASCII, one per line.
 std::string AsciiEntries(const std::string& file) {
@@ -56,10 +60,17 @@ T Must(Result<T> result) {
   return std::move(result.value());
 }
 
+// Runs `work` and returns the seconds it took.
+template <typename Work>
+double Time(Work&& work) {
+  const auto started = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - started).count();
+}
+
 struct Figures {
-  double fetch = 1e9, decode = 1e9, split = 1e9, lower = 1e9, distinct = 1e9, order = 1e9;
-  double fused = 1e9, inserts = 1e9, press = 1e9;
-  size_t lines = 0, document = 0, press_peak = 0;
+  double libxml2 = 1e9, words = 1e9, tk_inserts = 1e9, our_inserts = 1e9, press = 1e9;
+  size_t lines = 0, markup = 0, press_peak = 0;
 };
 
 void Best(double* slot, double value) { *slot = std::min(*slot, value); }
@@ -77,100 +88,79 @@ int main(int argc, char** argv) {
 
   TestHttpServer server;
   server.set_reply(Reply::Ok(body));
-  const std::string address = server.base() + kPath;
+  const std::string address = server.base() + kWordListPath;
 
-  Result<std::unique_ptr<Window>> made = create1();
+  Result<std::unique_ptr<Window>> made = BuildWindow();
   if (!made.ok()) {
     std::cerr << made.error() << "\n";
     return 1;
   }
   Window& window = *made.value();
-  window.root->update();
+  toolkit::Tk& tk = *window.toolkit;
+  tk.update();
   // The window fetches from its fixed address; send that through our server.
   xmlNanoHTTPInit();
   xmlNanoHTTPScanProxy((server.base() + "/").c_str());
 
   Figures f;
   for (int run = 0; run < runs; ++run) {
-    auto t = Clock::now();
-    auto lap = [&t] {
-      auto now = Clock::now();
-      double s = Seconds(now - t);
-      t = now;
-      return s;
-    };
+    // libxml2 alone: fetch, parse and serialise into a sink that keeps nothing.
+    Best(&f.libxml2, Time([&] { f.markup = Must(FetchSerialised(address, [](std::string_view) { return true; })); }));
 
-    // The stages one by one, as a press runs them.
-    Markup markup = Must(FetchSerialised(address));
-    std::string_view document = markup.view();
-    Best(&f.fetch, lap());
-    f.document = document.size();
-    Must(DecodeUtf8(document));
-    Best(&f.decode, lap());
-    std::vector<std::string_view> tokens = Must(Split(document));
-    Best(&f.split, lap());
-    std::vector<std::string> lowered;
-    for (std::string_view token : tokens)
-      if (CodePointLength(token) <= kLimit) lowered.push_back(LowerCase(token));
-    Best(&f.lower, lap());
-    std::vector<std::string> distinct = DistinctInCodePointOrder(std::move(lowered));
-    Best(&f.distinct, lap());
-    std::vector<std::string> ordered = OrderByLength(std::move(distinct));
-    Best(&f.order, lap());
-    // All of the above after the fetch, in the single pass a press uses.
-    std::vector<std::string> words = Must(Words(document, kLimit));
-    Best(&f.fused, lap());
-    if (words != ordered) {
-      std::cerr << "press_bench: the single pass and the stages disagree\n";
-      return 1;
-    }
-    window.txt.erase("1.0", "end");
-    lap();
-    for (const std::string& word : words) window.txt.insert(window.END, kKeyword + word + "\n");
-    Best(&f.inserts, lap());
+    // Our single pass alone, over the same markup held whole.
+    std::string markup;
+    Must(FetchSerialised(address, [&](std::string_view piece) {
+      markup += piece;
+      return true;
+    }));
+    std::vector<std::string> words;
+    Best(&f.words, Time([&] { words = Must(Words(markup, kLimit)); }));
+    std::string().swap(markup);
     f.lines = words.size();
 
-    // The whole press, in the window, through the button.
-    window.txt.erase("1.0", "end");
-    window.inp1.erase("0", "end");
-    window.inp1.insert("0", kKeyword);
-    window.num = std::to_string(kLimit);
-    markup = Markup();
+    // Tk alone, then through our toolkit, the same lines.
+    std::vector<std::string> lines;
+    for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
+    Best(&f.tk_inserts, toolkit::TimeBareInserts(tk, toolkit::Placement{0, 0.15, 0.95, 0.85}, lines));
+    std::vector<std::string>().swap(lines);
+    window.names_text.erase("1.0", "end");
+    Best(&f.our_inserts, Time([&] {
+           for (const std::string& word : words) window.names_text.insert("end", {kKeyword, word, "\n"});
+         }));
     std::vector<std::string>().swap(words);
-    std::vector<std::string>().swap(ordered);
-    std::vector<std::string_view>().swap(tokens);
+
+    // The whole press, in the window, through the button.
+    window.names_text.erase("1.0", "end");
+    window.keyword_entry.erase("0", "end");
+    window.keyword_entry.insert("0", {kKeyword});
+    window.letter_count = std::to_string(kLimit);
     const size_t before = HeapInUse();
     ResetHeapPeak();
-    lap();
-    window.root->call({window.btn1.path(), "invoke"});
-    Best(&f.press, lap());
+    Best(&f.press, Time([&] { tk.call({window.generate_button.path(), "invoke"}); }));
     f.press_peak = std::max(f.press_peak, HeapPeak() - before);
-    const std::string lines = window.root->call({window.txt.path(), "count", "-lines", "1.0", "end-1c"});
-    if (lines != std::to_string(f.lines)) {
-      std::cerr << "press_bench: the press wrote " << lines << " lines, expected " << f.lines << "\n";
+    const std::string written = tk.call({window.names_text.path(), "count", "-lines", "1.0", "end-1c"});
+    if (written != std::to_string(f.lines)) {
+      std::cerr << "press_bench: the press wrote " << written << " lines, expected " << f.lines << "\n";
       return 1;
     }
   }
 
-  const double ours = f.fused;
-  std::printf("word list: %zu bytes, %zu lines served; serialised document %zu bytes; %zu names at limit %zu\n",
-              body.size(), static_cast<size_t>(std::count(body.begin(), body.end(), '\n')), f.document,
-              f.lines, kLimit);
+  const double floor = f.libxml2 + f.tk_inserts;
+  std::printf("word list: %zu bytes, %zu lines served; markup %zu bytes; %zu names at limit %zu\n", body.size(),
+              static_cast<size_t>(std::count(body.begin(), body.end(), '\n')), f.markup, f.lines, kLimit);
   std::printf("best of %d runs:\n", runs);
-  std::printf("  libxml2 fetch+parse+serialise  %8.1f ms\n", f.fetch * 1e3);
-  std::printf("  decode (strict UTF-8)          %8.1f ms\n", f.decode * 1e3);
-  std::printf("  split                          %8.1f ms\n", f.split * 1e3);
-  std::printf("  lower-case (words <= %zu)        %8.1f ms\n", kLimit, f.lower * 1e3);
-  std::printf("  distinct, code-point order     %8.1f ms\n", f.distinct * 1e3);
-  std::printf("  order by length, drop numbers  %8.1f ms\n", f.order * 1e3);
-  std::printf("  decode..order in one pass      %8.1f ms   (what a press runs; %.2f of the libxml2 stage, target <= 0.25)\n",
-              ours * 1e3, ours / f.fetch);
-  std::printf("  inserts into the text area     %8.1f ms   (%.2f us per line, target <= 1)\n", f.inserts * 1e3,
-              f.inserts * 1e6 / static_cast<double>(f.lines));
-  std::printf("  whole press                    %8.1f ms   (%.2f x the libxml2 stage, target <= 2)\n", f.press * 1e3,
-              f.press / f.fetch);
-  std::printf("  peak heap of a press           %8.1f MB   (%.2f x the serialised document, target <= 5)\n",
+  std::printf("  libxml2 fetch+parse+serialise  %8.1f ms\n", f.libxml2 * 1e3);
+  std::printf("  Tk's own inserts, bare widget  %8.1f ms   (%.2f us per line)\n", f.tk_inserts * 1e3,
+              f.tk_inserts * 1e6 / static_cast<double>(f.lines));
+  std::printf("  our word pass                  %8.1f ms\n", f.words * 1e3);
+  std::printf("  our inserts                    %8.1f ms   (%.2f us per line)\n", f.our_inserts * 1e3,
+              f.our_inserts * 1e6 / static_cast<double>(f.lines));
+  std::printf("  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f)\n",
+              f.press * 1e3, f.press / floor, kPressTarget);
+  std::printf("  peak heap of a press           %8.1f MB   (%.2f x the markup, target <= %.1f)\n",
               static_cast<double>(f.press_peak) / 1e6,
-              static_cast<double>(f.press_peak) / static_cast<double>(f.document));
+              static_cast<double>(f.press_peak) / static_cast<double>(f.markup), kPeakTarget);
+  std::printf("The targets are the project's own: a press may cost at most 15%% more than what libxml2 and Tk\n"
+              "cost by themselves, and hold at most 2.5 times the markup at its peak.\n");
   return 0;
 }

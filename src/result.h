@@ -8,7 +8,7 @@
 #include <variant>
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   static Result Ok(T value) { return Result(std::move(value)); }
   static Result Fail(std::string error) {

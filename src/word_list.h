@@ -1,14 +1,14 @@
-// Where the word list is fetched from: a constant of the program. The host
-// is fixed when the program is built (CMake's WORDLIST_HOST, by default
-// localhost); the port is HTTP's default and the path never changes.
+// Where the word list is fetched from: a constant of the program. The build
+// fixes the host (CMake's WORDLIST_HOST, by default localhost) and the path
+// (WORDLIST_PATH, which never changes); the port is HTTP's default.
 #ifndef DOMAIN_NAMES_WORD_LIST_H_
 #define DOMAIN_NAMES_WORD_LIST_H_
 
-#ifndef WORDLIST_HOST
-#error "WORDLIST_HOST must be defined by the build"
+#if !defined(WORDLIST_HOST) || !defined(WORDLIST_PATH)
+#error "WORDLIST_HOST and WORDLIST_PATH must be defined by the build"
 #endif
 
-inline constexpr char kWordListAddress[] =
-    "http://" WORDLIST_HOST "/wp-content/uploads/2022/09/words.txt";
+inline constexpr char kWordListPath[] = WORDLIST_PATH;
+inline constexpr char kWordListAddress[] = "http://" WORDLIST_HOST WORDLIST_PATH;
 
 #endif  // DOMAIN_NAMES_WORD_LIST_H_

@@ -4,61 +4,64 @@
 //   decode (strict UTF-8) -> split on the separators -> lower-case ->
 //   distinct, in code-point order -> by length, numbers dropped
 //
-// Pure functions over strings: no toolkit, no network, no state. Each step
-// is available on its own; Words() runs them all in one pass over the text.
-// Texts are UTF-8 throughout, and a length is a count of code points.
+// No toolkit, no network: Words() is a pure function over a string, and a
+// WordCollector does the same over a document that arrives in pieces. All
+// the steps run in one pass over the text. Texts are UTF-8 throughout, and
+// a length is a count of code points.
 #ifndef DOMAIN_NAMES_WORDS_H_
 #define DOMAIN_NAMES_WORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/result.h"
 
+// The separators, in the order they are tried at each position of the text:
+// the first that matches there is cut out, and the scan resumes behind it.
+// So "; " is one separator, while ", " is two with an empty token between.
+inline constexpr std::array<std::string_view, 30> kSeparators = {
+    " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*",
+    "\n", "'", "\"", "‘", "/", "”", "“", "%", "’", "(",
+    ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+
 // No limit on the length of the words Words() keeps.
 inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 
-// Checks that `bytes` is well-formed UTF-8 and returns them as text. Fails
-// naming the byte offset of the first ill-formed sequence.
-Result<std::string_view> DecodeUtf8(std::string_view bytes);
-
-// Cuts `text` into the tokens between separators, in order, empty tokens
-// included: n separators give n + 1 tokens. The separators are blank, comma,
-// "; " (one separator), ! ? _ : - . * line feed ' " ‘ / ” “ % ’ ( ) $ & ] —
-// ; # [ < and >. Fails if `text` is not well-formed UTF-8, naming the byte
-// offset of the first ill-formed sequence. The tokens point into `text`.
-Result<std::vector<std::string_view>> Split(std::string_view text);
-
-// The Unicode default full lower-case mapping of `token` (one character may
-// become two). REQUIRES: `token` is well-formed UTF-8.
-std::string LowerCase(std::string_view token);
-
-// The number of code points in `text`. REQUIRES: well-formed UTF-8.
-size_t CodePointLength(std::string_view text);
-
-// Whether `token` is one or more characters whose Unicode numeric type is
-// decimal or digit (any script's 0-9, superscripts; not fractions).
-// REQUIRES: well-formed UTF-8.
-bool IsNumber(std::string_view token);
-
-// The distinct values of `tokens`, ascending in code-point order; a text
-// sorts before every longer text that begins with it.
-std::vector<std::string> DistinctInCodePointOrder(std::vector<std::string> tokens);
-
-// `sorted` ordered by length with a stable sort, without the numbers.
-// REQUIRES: `sorted` is in code-point order, as DistinctInCodePointOrder
-// leaves it, so that words of one length stay in that order.
-std::vector<std::string> OrderByLength(std::vector<std::string> sorted);
-
-// All steps at once: the words of the serialised `document` in the order a
-// press writes them, keeping only words of at most `max_length` code points.
-// Since lower-casing never shortens a token, longer tokens are skipped
-// before any work on them; the words kept are exactly the leading part of
-// the full order. Fails if `document` is not well-formed UTF-8.
+// The words of the serialised `document` in the order a press writes them:
+// the tokens between separators, lower-cased (Unicode's default full
+// mapping), each once, ordered by length and then by code point, without
+// the tokens made only of digits, and only those of at most `max_length`
+// code points. The empty token counts as a word. Fails, naming the byte
+// offset, if `document` is not well-formed UTF-8.
 Result<std::vector<std::string>> Words(std::string_view document,
                                        size_t max_length = kAnyLength);
+
+// The words of a document given piece by piece, as Words() gives them for
+// the whole: a character, or a "; ", may be cut between two pieces. Holds
+// only the short tokens it keeps and the unfinished end of the text.
+class WordCollector {
+ public:
+  explicit WordCollector(size_t max_length = kAnyLength);
+  ~WordCollector();
+  WordCollector(const WordCollector&) = delete;
+  WordCollector& operator=(const WordCollector&) = delete;
+
+  // Takes the next piece of the document. Returns false once the document
+  // is known not to be well-formed UTF-8; later pieces are then ignored.
+  bool Add(std::string_view piece);
+
+  // The words of all the pieces, in the order Words() gives. Fails as
+  // Words() does, also when the document ends inside a character.
+  Result<std::vector<std::string>> Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 #endif  // DOMAIN_NAMES_WORDS_H_

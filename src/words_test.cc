@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "src/words_reference.h"
+
 namespace {
 
 using Texts = std::vector<std::string>;
 
 Texts SplitOk(std::string_view text) {
-  auto tokens = Split(text);
+  auto tokens = reference::Split(text);
   EXPECT_TRUE(tokens.ok()) << tokens.error();
-  return tokens.ok() ? Texts(tokens.value().begin(), tokens.value().end()) : Texts{};
+  return tokens.ok() ? tokens.value() : Texts{};
 }
 
 Texts WordsOk(std::string_view document, size_t limit = kAnyLength) {
@@ -21,11 +23,11 @@ Texts WordsOk(std::string_view document, size_t limit = kAnyLength) {
   return words.ok() ? words.value() : Texts{};
 }
 
-// The steps one at a time, as the fused Words() must match.
-Texts StepByStep(std::string_view document) {
-  Texts lowered;
-  for (std::string_view token : SplitOk(document)) lowered.push_back(LowerCase(token));
-  return OrderByLength(DistinctInCodePointOrder(lowered));
+// The steps one at a time, as the single pass of Words() must match.
+Texts StepByStep(std::string_view document, size_t limit = kAnyLength) {
+  auto words = reference::Words(document, limit);
+  EXPECT_TRUE(words.ok()) << words.error();
+  return words.ok() ? words.value() : Texts{};
 }
 
 // "(Cat, dog\ncat 42 Ox; a-b)"
@@ -34,11 +36,11 @@ const std::string kExample = "(Cat, dog\ncat 42 Ox; a-b)";
 TEST(WordsTest, ExampleThroughEachStep) {
   EXPECT_EQ(SplitOk(kExample), (Texts{"", "Cat", "", "dog", "cat", "42", "Ox", "a", "b", ""}));
   Texts lowered;
-  for (const std::string& token : SplitOk(kExample)) lowered.push_back(LowerCase(token));
+  for (const std::string& token : SplitOk(kExample)) lowered.push_back(reference::LowerCase(token));
   EXPECT_EQ(lowered, (Texts{"", "cat", "", "dog", "cat", "42", "ox", "a", "b", ""}));
-  Texts distinct = DistinctInCodePointOrder(lowered);
+  Texts distinct = reference::DistinctInCodePointOrder(lowered);
   EXPECT_EQ(distinct, (Texts{"", "42", "a", "b", "cat", "dog", "ox"}));
-  EXPECT_EQ(OrderByLength(distinct), (Texts{"", "a", "b", "ox", "cat", "dog"}));
+  EXPECT_EQ(reference::OrderByLength(distinct), (Texts{"", "a", "b", "ox", "cat", "dog"}));
   EXPECT_EQ(WordsOk(kExample), (Texts{"", "a", "b", "ox", "cat", "dog"}));
 }
 
@@ -54,9 +56,25 @@ TEST(SplitTest, EverySeparatorCuts) {
   const std::vector<std::string> separators = {
       " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*", "\n", "'", "\"", "‘", "/",
       "”", "“", "%", "’", "(", ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
-  ASSERT_EQ(separators.size(), 30u);
-  for (const std::string& separator : separators)
+  ASSERT_EQ(separators, Texts(kSeparators.begin(), kSeparators.end()));
+  for (const std::string& separator : separators) {
     EXPECT_EQ(SplitOk("x" + separator + "y"), (Texts{"x", "y"})) << "separator " << separator;
+    EXPECT_EQ(WordsOk("X" + separator + "y"), (Texts{"x", "y"})) << "separator " << separator;
+  }
+}
+
+// The single pass reads 16 bytes at a time in blocks of 64: each separator,
+// and each character beyond ASCII, at every offset of a block and across
+// the blocks' edges, must cut (or not) exactly as the reference does.
+TEST(WordsTest, EverySeparatorAtEveryOffsetOfABlock) {
+  std::vector<std::string> specials(kSeparators.begin(), kSeparators.end());
+  for (const char* other : {"+", "=", "\t", "é", "域", "😀", "\xe2\x80\x93", "A", "7"}) specials.push_back(other);
+  for (const std::string& special : specials) {
+    for (size_t offset = 0; offset < 80; ++offset) {
+      const std::string document = std::string(offset, 'a') + special + std::string(150 - offset, 'B');
+      EXPECT_EQ(WordsOk(document), StepByStep(document)) << "\"" << special << "\" at " << offset;
+    }
+  }
 }
 
 TEST(SplitTest, Table) {
@@ -80,7 +98,10 @@ TEST(SplitTest, Table) {
       {"naïve café", {"naïve", "café"}},
       {"😀-😀", {"😀", "😀"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitOk(c.text), c.tokens) << "text: " << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitOk(c.text), c.tokens) << "text: " << c.text;
+    EXPECT_EQ(WordsOk(c.text), StepByStep(c.text)) << "text: " << c.text;
+  }
 }
 
 TEST(SplitTest, RejectsIllFormedUtf8) {
@@ -94,13 +115,15 @@ TEST(SplitTest, RejectsIllFormedUtf8) {
       "ok ok\xe2\x80",        // truncated em dash at the end
   };
   for (const std::string& text : bad) {
-    EXPECT_FALSE(DecodeUtf8(text).ok()) << "accepted: " << testing::PrintToString(text);
-    EXPECT_FALSE(Split(text).ok()) << "accepted: " << testing::PrintToString(text);
+    EXPECT_FALSE(reference::Split(text).ok()) << "accepted: " << testing::PrintToString(text);
     EXPECT_FALSE(Words(text).ok()) << "accepted: " << testing::PrintToString(text);
     EXPECT_FALSE(Words(text, 0).ok()) << "accepted with a limit: " << testing::PrintToString(text);
   }
-  EXPECT_NE(Split("ab\xff").error().find("byte 2"), std::string::npos) << Split("ab\xff").error();
-  for (const char* good : {"", "plain", "naïve 域名 😀 \xf4\x8f\xbf\xbf"}) EXPECT_TRUE(DecodeUtf8(good).ok()) << good;
+  EXPECT_NE(Words("ab\xff").error().find("byte 2"), std::string::npos) << Words("ab\xff").error();
+  for (const char* good : {"", "plain", "naïve 域名 😀 \xf4\x8f\xbf\xbf"}) {
+    EXPECT_TRUE(reference::Split(good).ok()) << good;
+    EXPECT_TRUE(Words(good).ok()) << good;
+  }
 }
 
 TEST(LowerCaseTest, Table) {
@@ -117,14 +140,17 @@ TEST(LowerCaseTest, Table) {
       {"Straße", "straße"},
       {"ABC123", "abc123"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LowerCase(c.token), c.lower) << c.token;
+  for (const Case& c : cases) {
+    EXPECT_EQ(reference::LowerCase(c.token), c.lower) << c.token;
+    EXPECT_EQ(WordsOk(c.token), (Texts{c.lower})) << c.token;
+  }
 }
 
 TEST(LowerCaseTest, AsciiShortcutAgreesWithIcu) {
   std::string all;
   for (char c = 1; c < 127; ++c)
     if (std::string_view(" ,!?_:-.*\n'\"/%()$&];#[<>").find(c) == std::string_view::npos) all += c;
-  EXPECT_EQ(WordsOk(all), (Texts{LowerCase(all)}));
+  EXPECT_EQ(WordsOk(all), (Texts{reference::LowerCase(all)}));
 }
 
 TEST(WordsTest, CaseSpellingsMerge) {
@@ -147,9 +173,9 @@ TEST(WordsTest, NumbersDropped) {
       {"1a a1 11", {"1a", "a1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WordsOk(c.document), c.words) << c.document;
-  EXPECT_TRUE(IsNumber("²"));
-  EXPECT_FALSE(IsNumber(""));
-  EXPECT_FALSE(IsNumber("½"));
+  EXPECT_TRUE(reference::IsNumber("²"));
+  EXPECT_FALSE(reference::IsNumber(""));
+  EXPECT_FALSE(reference::IsNumber("½"));
 }
 
 TEST(WordsTest, CodePointOrderWithinALength) {
@@ -181,13 +207,63 @@ TEST(WordsTest, FusedPassMatchesTheSteps) {
   };
   for (const std::string& document : documents) {
     EXPECT_EQ(WordsOk(document), StepByStep(document)) << document;
-    for (size_t limit = 0; limit <= 6; ++limit) {
-      Texts expected;
-      for (const std::string& w : StepByStep(document))
-        if (CodePointLength(w) <= limit) expected.push_back(w);
-      EXPECT_EQ(WordsOk(document, limit), expected) << document << " limit " << limit;
+    for (size_t limit = 0; limit <= 6; ++limit)
+      EXPECT_EQ(WordsOk(document, limit), StepByStep(document, limit)) << document << " limit " << limit;
+  }
+}
+
+// A document that arrives in pieces gives the same words, and the same
+// failure, wherever it is cut: inside a character, between ";" and its
+// blank, inside a token longer than the limit.
+TEST(WordCollectorTest, AnyCutGivesTheSameWords) {
+  const std::string documents[] = {
+      kExample,
+      "a; b;  c;\n;; d ;",
+      "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ",
+      "short verylongtokenindeed ab; cd é\xe2\x80\x94x",
+      "ok ok \xe2\x80 bad",  // ill-formed in the middle
+      "ends inside a character \xf0\x9f\x98",
+  };
+  for (const std::string& document : documents) {
+    for (size_t limit : {size_t{0}, size_t{2}, size_t{6}, kAnyLength}) {
+      const auto whole = Words(document, limit);
+      for (size_t cut = 0; cut <= document.size(); ++cut) {
+        for (size_t second_cut = cut; second_cut <= document.size(); second_cut += 3) {
+          WordCollector collector(limit);
+          collector.Add(std::string_view(document).substr(0, cut));
+          collector.Add(std::string_view(document).substr(cut, second_cut - cut));
+          collector.Add(std::string_view(document).substr(second_cut));
+          const auto pieces = collector.Finish();
+          ASSERT_EQ(pieces.ok(), whole.ok()) << document << " cut at " << cut << ", " << second_cut;
+          if (whole.ok())
+            EXPECT_EQ(pieces.value(), whole.value()) << document << " cut at " << cut << ", " << second_cut;
+          else
+            EXPECT_EQ(pieces.error(), whole.error()) << document << " cut at " << cut << ", " << second_cut;
+        }
+      }
     }
   }
+}
+
+TEST(WordCollectorTest, ByteByByte) {
+  const std::string document = "The Cat; sat—on “the” mat, 2022 b2b İ\n";
+  for (size_t limit : {size_t{1}, size_t{3}, kAnyLength}) {
+    WordCollector collector(limit);
+    for (char c : document) EXPECT_TRUE(collector.Add(std::string_view(&c, 1)));
+    const auto words = collector.Finish();
+    ASSERT_TRUE(words.ok()) << words.error();
+    EXPECT_EQ(words.value(), StepByStep(document, limit)) << "limit " << limit;
+  }
+}
+
+TEST(WordCollectorTest, StopsAtTheFirstIllFormedPiece) {
+  WordCollector collector(6);
+  EXPECT_TRUE(collector.Add("good words "));
+  EXPECT_FALSE(collector.Add("bad\xff"));
+  EXPECT_FALSE(collector.Add("more"));
+  const auto words = collector.Finish();
+  ASSERT_FALSE(words.ok());
+  EXPECT_NE(words.error().find("byte 14"), std::string::npos) << words.error();
 }
 
 }  // namespace

@@ -36,6 +36,44 @@ bool IsPlainAscii(std::string_view text) {
   return true;
 }
 
+// Appends UTF-8 text to an unshared Tcl value.
+void AppendText(Tcl_Obj* value, std::string_view utf8) {
+  if (IsPlainAscii(utf8)) {
+    Tcl_AppendToObj(value, utf8.data(), static_cast<int>(utf8.size()));
+    return;
+  }
+  InitTclOnce();
+  Tcl_DString converted;
+  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()),
+                           &converted);
+  Tcl_AppendToObj(value, Tcl_DStringValue(&converted),
+                  Tcl_DStringLength(&converted));
+  Tcl_DStringFree(&converted);
+}
+
+// A new Tcl value holding UTF-8 text.
+Tcl_Obj* NewText(std::string_view utf8) {
+  if (IsPlainAscii(utf8))
+    return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
+  Tcl_Obj* value = Tcl_NewObj();
+  AppendText(value, utf8);
+  return value;
+}
+
+// The UTF-8 text of a Tcl value.
+std::string TextOf(Tcl_Obj* value) {
+  int length = 0;
+  const char* bytes = Tcl_GetStringFromObj(value, &length);
+  std::string_view internal(bytes, static_cast<size_t>(length));
+  if (IsPlainAscii(internal)) return std::string(internal);
+  Tcl_DString converted;
+  Tcl_UtfToExternalDString(Utf8(), bytes, length, &converted);
+  std::string text(Tcl_DStringValue(&converted),
+                   static_cast<size_t>(Tcl_DStringLength(&converted)));
+  Tcl_DStringFree(&converted);
+  return text;
+}
+
 // Holds a reference to a Tcl value for the life of a scope.
 class Ref {
  public:
@@ -106,32 +144,6 @@ void ReportCallbackFailure(const std::string& handler,
 
 }  // namespace
 
-Tcl_Obj* NewText(std::string_view utf8) {
-  if (IsPlainAscii(utf8))
-    return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
-  InitTclOnce();
-  Tcl_DString converted;
-  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()),
-                           &converted);
-  Tcl_Obj* obj = Tcl_NewStringObj(Tcl_DStringValue(&converted),
-                                  Tcl_DStringLength(&converted));
-  Tcl_DStringFree(&converted);
-  return obj;
-}
-
-std::string TextOf(Tcl_Obj* value) {
-  int length = 0;
-  const char* bytes = Tcl_GetStringFromObj(value, &length);
-  std::string_view internal(bytes, static_cast<size_t>(length));
-  if (IsPlainAscii(internal)) return std::string(internal);
-  Tcl_DString converted;
-  Tcl_UtfToExternalDString(Utf8(), bytes, length, &converted);
-  std::string text(Tcl_DStringValue(&converted),
-                   static_cast<size_t>(Tcl_DStringLength(&converted)));
-  Tcl_DStringFree(&converted);
-  return text;
-}
-
 // A C++ callback registered as a Tcl command.
 struct Tk::Registered {
   std::string name;
@@ -149,11 +161,17 @@ struct Tk::Registered {
   }
 };
 
+void Tk::Release::operator()(Tcl_Obj* value) const { Tcl_DecrRefCount(value); }
+
+void Tk::DeleteInterp::operator()(Tcl_Interp* interp) const {
+  // Also destroys any window still open.
+  Tcl_DeleteInterp(interp);
+}
+
 std::unique_ptr<Tk> Tk::Create() {
   InitTclOnce();
-  Tcl_Interp* interp = Tcl_CreateInterp();
-  std::unique_ptr<Tk> tk(new Tk(interp));
-  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK)
+  std::unique_ptr<Tk> tk(new Tk(Tcl_CreateInterp()));
+  if (Tcl_Init(tk->interp_.get()) != TCL_OK || Tk_Init(tk->interp_.get()) != TCL_OK)
     tk->ThrowResult();
   tk->call({"namespace", "eval", "::toolkit", ""});
   tk->InstallErrorReporter();
@@ -162,50 +180,47 @@ std::unique_ptr<Tk> Tk::Create() {
 
 Tk::Tk(Tcl_Interp* interp) : interp_(interp) {}
 
-Tk::~Tk() {
-  // Deleting the interpreter destroys any window still open and every
-  // command that points into callbacks_, which go after it.
-  Tcl_DeleteInterp(interp_);
-  for (auto& [word, obj] : words_) Tcl_DecrRefCount(obj);
-}
+Tk::~Tk() = default;
 
 Tcl_Obj* Tk::Word(const std::string& word) {
-  auto [it, added] = words_.try_emplace(word, nullptr);
+  auto [it, added] = words_.try_emplace(word);
   if (added) {
-    it->second = NewText(word);
-    Tcl_IncrRefCount(it->second);
+    it->second.reset(NewText(word));
+    Tcl_IncrRefCount(it->second.get());
   }
-  return it->second;
+  return it->second.get();
 }
 
 void Tk::ThrowResult() {
-  std::string message = TextOf(Tcl_GetObjResult(interp_));
-  Ref options(Tcl_GetReturnOptions(interp_, TCL_ERROR));
+  std::string message = TextOf(Tcl_GetObjResult(interp_.get()));
+  Ref options(Tcl_GetReturnOptions(interp_.get(), TCL_ERROR));
   std::string trace = ErrorInfo(options.get());
-  Tcl_ResetResult(interp_);
+  Tcl_ResetResult(interp_.get());
   throw Error(message, trace);
 }
 
-Tcl_Obj* Tk::Eval(Tcl_Obj* const* words, int count) {
+Tcl_Obj* Tk::Run(Tcl_Obj* const* words, int count) {
   for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
-  int status = Tcl_EvalObjv(interp_, count, words, TCL_EVAL_GLOBAL);
+  const int status = Tcl_EvalObjv(interp_.get(), count, words, TCL_EVAL_GLOBAL);
   for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
   if (status != TCL_OK) ThrowResult();
-  return Tcl_GetObjResult(interp_);
+  return Tcl_GetObjResult(interp_.get());
 }
 
-std::string Tk::call(const std::vector<std::string>& words) {
-  std::vector<Tcl_Obj*> objs;
-  objs.reserve(words.size());
-  for (const std::string& word : words) objs.push_back(NewText(word));
-  return TextOf(Eval(objs.data(), static_cast<int>(objs.size())));
+void Tk::RunWidgetCommand(const std::string& path, Tcl_Obj* const* words, int count) {
+  Tcl_Interp* interp = interp_.get();
+  Tcl_CmdInfo command;
+  if (Tcl_GetCommandInfo(interp, path.c_str(), &command) == 0)
+    throw Error("invalid command name \"" + path + "\"", "");
+  Tcl_ResetResult(interp);
+  if (command.objProc(command.objClientData, interp, count, words) != TCL_OK) ThrowResult();
 }
 
-std::string Tk::call_values(const std::vector<Value>& words) {
+std::string Tk::call(const std::vector<Value>& words) {
   std::vector<Tcl_Obj*> objs;
   objs.reserve(words.size());
   for (const Value& word : words) objs.push_back(NewValue(word));
-  return TextOf(Eval(objs.data(), static_cast<int>(objs.size())));
+  return TextOf(Run(objs.data(), static_cast<int>(objs.size())));
 }
 
 Callback Tk::Register(std::string name,
@@ -218,7 +233,7 @@ Callback Tk::Register(std::string name,
   std::string command = "::toolkit::callback" + std::to_string(++next_id_) + "_";
   for (char c : name)
     command += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  Tcl_CreateObjCommand(interp_, command.c_str(), &Registered::Trampoline,
+  Tcl_CreateObjCommand(interp_.get(), command.c_str(), &Registered::Trampoline,
                        registered.get(), nullptr);
   callbacks_.push_back(std::move(registered));
   return Callback{command};
@@ -255,8 +270,7 @@ void Tk::geometry(std::string_view size_and_place) {
 }
 
 void Tk::resizable(int width, int height) {
-  call_values({std::string("wm"), std::string("resizable"), std::string("."),
-               static_cast<long>(width), static_cast<long>(height)});
+  call({"wm", "resizable", ".", static_cast<long>(width), static_cast<long>(height)});
 }
 
 void Tk::title(std::string_view text) {
@@ -279,7 +293,7 @@ Widget Tk::create(std::string_view kind, const Widget& parent,
     words.push_back("-" + option);
     words.push_back(value);
   }
-  call_values(words);
+  call(words);
   return Widget(this, path);
 }
 
@@ -301,30 +315,37 @@ void Widget::config(const Options& options) {
     words.push_back("-" + option);
     words.push_back(value);
   }
-  tk_->call_values(words);
+  tk_->call(words);
 }
 
 void Widget::place(const Placement& where) {
-  tk_->call_values({std::string("place"), path_, std::string("-relx"),
-                    where.relx, std::string("-rely"), where.rely,
-                    std::string("-relwidth"), where.relwidth,
-                    std::string("-relheight"), where.relheight});
+  tk_->call({"place", path_, "-relx", where.relx, "-rely", where.rely,
+             "-relwidth", where.relwidth, "-relheight", where.relheight});
 }
 
 void Widget::bind(std::string_view sequence, const Callback& handler) {
   // The script is a two-word list, so Tcl runs it as one command with the
   // widget's path as its argument.
-  tk_->call_values({std::string("bind"), path_, std::string(sequence),
-                    std::vector<std::string>{handler.command, "%W"}});
+  tk_->call({"bind", path_, std::string(sequence),
+             std::vector<std::string>{handler.command, "%W"}});
 }
 
 std::string Widget::get() const { return tk_->call({path_, "get"}); }
 
-void Widget::insert(std::string_view index, std::string_view text) {
-  // A press makes one of these per line, so all but the text are reused.
+void Widget::insert(std::string_view index,
+                    std::initializer_list<std::string_view> pieces) {
+  // A press makes one of these per line, so all but the text are reused,
+  // and so is the text's own value whenever Tk kept no hold on it.
+  Tk::ValueRef& line = tk_->line_;
+  if (!line || Tcl_IsShared(line.get())) {
+    line.reset(Tcl_NewObj());
+    Tcl_IncrRefCount(line.get());
+  }
+  Tcl_SetObjLength(line.get(), 0);
+  for (std::string_view piece : pieces) AppendText(line.get(), piece);
   Tcl_Obj* words[] = {tk_->Word(path_), tk_->Word("insert"),
-                      tk_->Word(std::string(index)), NewText(text)};
-  tk_->Eval(words, 4);
+                      tk_->Word(std::string(index)), line.get()};
+  tk_->RunWidgetCommand(path_, words, 4);
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {
@@ -341,14 +362,11 @@ void StringVar::set(std::string_view text) {
 
 std::string StringVar::get() const { return tk_->call({"set", name_}); }
 
-void IntVar::set(long value) {
-  tk_->call_values({std::string("set"), name_, value});
-}
+void IntVar::set(long value) { tk_->call({"set", name_, value}); }
 
 long IntVar::get() const {
-  Tcl_Obj* words[] = {Tcl_NewStringObj("set", -1), NewText(name_)};
-  Tcl_Obj* result = tk_->Eval(words, 2);
-  Ref value(result);
+  Tcl_Obj* words[] = {tk_->Word("set"), tk_->Word(name_)};
+  Ref value(tk_->Run(words, 2));
   Tcl_WideInt whole = 0;
   if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK &&
       whole >= std::numeric_limits<long>::min() &&

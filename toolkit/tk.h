@@ -16,6 +16,7 @@
 #define TOOLKIT_TK_H_
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -93,10 +94,13 @@ class Widget {
   // The current text of an entry or combobox. Throws Error.
   std::string get() const;
 
-  // Inserts `text` before `index` of a text widget. Throws Error.
+  // Inserts the text made of `pieces`, one after another, before `index`
+  // of a text widget or an entry: one insert, however many pieces. Throws
+  // Error with Tk's message if the widget refuses it.
   // REQUIRES: `index` is one of a few fixed words such as "end"; the toolkit
   // keeps each one it is given, to make repeated inserts cheap.
-  void insert(std::string_view index, std::string_view text);
+  void insert(std::string_view index,
+              std::initializer_list<std::string_view> pieces);
 
   // Tk's `delete`: removes the text from `first` up to `last`. Throws Error.
   void erase(std::string_view first, std::string_view last);
@@ -189,22 +193,36 @@ class Tk {
 
   // Runs one Tcl command given as separate words and returns its result.
   // No word is ever parsed as script. Throws Error on failure.
-  std::string call(const std::vector<std::string>& words);
-
-  // Same, for callers that hold the words already as values.
-  std::string call_values(const std::vector<Value>& words);
+  std::string call(const std::vector<Value>& words);
 
  private:
   struct Registered;
+  friend double TimeBareInserts(Tk&, const Placement&, const std::vector<std::string>&);
   friend class Widget;
   friend class StringVar;
   friend class IntVar;
 
+  // Releases one reference to a Tcl value.
+  struct Release {
+    void operator()(Tcl_Obj* value) const;
+  };
+  // One reference to a Tcl value, held for the life of the handle.
+  using ValueRef = std::unique_ptr<Tcl_Obj, Release>;
+  // Deletes the interpreter.
+  struct DeleteInterp {
+    void operator()(Tcl_Interp* interp) const;
+  };
+
   explicit Tk(Tcl_Interp* interp);
 
-  // Runs `objc` words; on error throws Error with Tcl's message and trace.
-  // Releases the words' references afterwards.
-  Tcl_Obj* Eval(Tcl_Obj* const* words, int count);
+  // The one way a command runs: `count` words, each held for the call, no
+  // word parsed as script. Returns the interpreter's result, valid until
+  // the next command; on error throws Error with Tcl's message and trace.
+  Tcl_Obj* Run(Tcl_Obj* const* words, int count);
+  // The same for a widget's own command, called straight through the
+  // procedure it names: no lookup of the words, no trace, no result kept.
+  // For what a press repeats for every line.
+  void RunWidgetCommand(const std::string& path, Tcl_Obj* const* words, int count);
   // The one shared Tcl value of a word of our own (a widget path, a
   // subcommand, an index), made once. Tcl caches in it what the word names,
   // so calls that repeat it skip the lookup.
@@ -214,16 +232,14 @@ class Tk {
   void InstallErrorReporter();
   [[noreturn]] void ThrowResult();
 
-  Tcl_Interp* interp_;
+  // Declared in this order so that the interpreter, and with it every
+  // command that points into callbacks_, goes first.
   std::vector<std::unique_ptr<Registered>> callbacks_;
-  std::unordered_map<std::string, Tcl_Obj*> words_;
+  std::unordered_map<std::string, ValueRef> words_;
+  ValueRef line_;  // reused for each insert's text while nothing else holds it
+  std::unique_ptr<Tcl_Interp, DeleteInterp> interp_;
   int next_id_ = 0;
 };
-
-// Converts between UTF-8 text and Tcl values through the "utf-8" encoding.
-// Exposed for the few callers that build Tcl values directly.
-Tcl_Obj* NewText(std::string_view utf8);
-std::string TextOf(Tcl_Obj* value);
 
 }  // namespace toolkit
 

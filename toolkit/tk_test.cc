@@ -50,7 +50,7 @@ TEST_F(TkTest, HostileTextsRoundTripThroughTheTextArea) {
   Widget text_area = tk_->create("text", tk_->root());
   for (const std::string& text : kHostile) {
     text_area.erase("1.0", "end");
-    text_area.insert("end", text);
+    text_area.insert("end", {text});
     EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), text);
   }
 }
@@ -134,8 +134,7 @@ TEST_F(TkTest, ThrowingHandlerIsReportedAndTheLoopGoesOn) {
 }
 
 TEST_F(TkTest, BackgroundErrorsGoToStandardErrorNotADialog) {
-  tk_->call_values({std::string("after"), std::string("idle"),
-                    std::vector<std::string>{"error", "background trouble"}});
+  tk_->call({"after", "idle", std::vector<std::string>{"error", "background trouble"}});
   testing::internal::CaptureStderr();
   tk_->update();
   std::string report = testing::internal::GetCapturedStderr();

@@ -1,7 +1,7 @@
 // A test fixture with the program's window built and on the display, and a
 // loopback server standing in for the word-list host.
-#ifndef DOMAIN_NAMES_WINDOW_TEST_H_
-#define DOMAIN_NAMES_WINDOW_TEST_H_
+#ifndef DOMAIN_NAMES_WINDOW_FIXTURE_H_
+#define DOMAIN_NAMES_WINDOW_FIXTURE_H_
 
 #include <gtest/gtest.h>
 #include <libxml/nanohttp.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/create1.h"
+#include "src/window.h"
 #include "src/test_http_server.h"
 
 class WindowTest : public testing::Test {
@@ -21,15 +21,15 @@ class WindowTest : public testing::Test {
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "these tests need an X display; ./test provides one with Xvfb";
-    Result<std::unique_ptr<Window>> made = create1();
+    Result<std::unique_ptr<Window>> made = BuildWindow();
     ASSERT_TRUE(made.ok()) << made.error();
     w_ = std::move(made.value());
     // Let the window appear on the display before it is measured.
     for (int i = 0; i < 100 && Tcl({"winfo", "viewable", "."}) != "1"; ++i) {
-      w_->root->update();
+      w_->toolkit->update();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    w_->root->update();
+    w_->toolkit->update();
     // The program fetches from its fixed address; route it to our server
     // the way a user's proxy setting would.
     UseProxy(server_.port());
@@ -40,34 +40,34 @@ class WindowTest : public testing::Test {
     xmlNanoHTTPScanProxy(("http://127.0.0.1:" + std::to_string(port) + "/").c_str());
   }
 
-  std::string Tcl(const std::vector<std::string>& words) { return w_->root->call(words); }
+  std::string Tcl(const std::vector<toolkit::Value>& words) { return w_->toolkit->call(words); }
 
   // Picks `entry` from the combobox's drop-down list with the keyboard, as
   // a person would after opening it.
   void SelectInCombobox(const std::string& entry) {
-    const std::string cb = w_->combobox.path();
+    const std::string cb = w_->letter_count_box.path();
     const std::string list = cb + ".popdown.f.l";
     Tcl({"ttk::combobox::Post", cb});
-    w_->root->update();
+    w_->toolkit->update();
     Tcl({list, "selection", "clear", "0", "end"});
     Tcl({list, "activate", entry});
     Tcl({list, "selection", "set", entry});
     Tcl({"event", "generate", list, "<KeyPress-Return>"});
-    w_->root->update();
+    w_->toolkit->update();
   }
 
   void TypeKeyword(const std::string& keyword) {
-    Tcl({w_->inp1.path(), "delete", "0", "end"});
-    Tcl({w_->inp1.path(), "insert", "0", keyword});
+    Tcl({w_->keyword_entry.path(), "delete", "0", "end"});
+    Tcl({w_->keyword_entry.path(), "insert", "0", keyword});
   }
 
-  std::string TextArea() { return Tcl({w_->txt.path(), "get", "1.0", "end-1c"}); }
+  std::string TextArea() { return Tcl({w_->names_text.path(), "get", "1.0", "end-1c"}); }
 
   // Presses the generate button; returns what it wrote to standard error.
   std::string Press() {
     testing::internal::CaptureStderr();
-    Tcl({w_->btn1.path(), "invoke"});
-    w_->root->update();
+    Tcl({w_->generate_button.path(), "invoke"});
+    w_->toolkit->update();
     return testing::internal::GetCapturedStderr();
   }
 
@@ -75,4 +75,4 @@ class WindowTest : public testing::Test {
   std::unique_ptr<Window> w_;
 };
 
-#endif  // DOMAIN_NAMES_WINDOW_TEST_H_
+#endif  // DOMAIN_NAMES_WINDOW_FIXTURE_H_

@@ -1,41 +1,34 @@
-#include "src/create1.h"
+#include "src/window.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/test_http_server.h"
-#include "src/window_test.h"
+#include "src/window_fixture.h"
+#include "src/word_list.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using Create1Test = WindowTest;
 
-TEST_F(Create1Test, ControlsSitWhereTheLayoutPutsThem) {
+TEST_F(WindowTest, ControlsSitWhereTheLayoutPutsThem) {
   struct Case {
     std::string path;
     int x, y, width, height;
   };
-  // The first label is held by no global; find it by its text.
-  std::string label1;
-  std::istringstream children(Tcl({"winfo", "children", "."}));
-  for (std::string child; children >> child;)
-    if (Tcl({"winfo", "class", child}) == "Label" && Tcl({child, "cget", "-text"}) == "域名主关键词")
-      label1 = child;
-  ASSERT_FALSE(label1.empty());
+  const std::string label1 = w_->keyword_label.path();
   const Case cases[] = {
       {label1, 40, 8, 80, 40},
-      {w_->rd1.path(), 300, 16, 120, 32},
-      {w_->lb1.path(), 160, 16, 160, 24},
-      {w_->inp1.path(), 40, 40, 120, 24},
-      {w_->combobox.path(), 228, 42, 60, 20},
-      {w_->rd2.path(), 300, 48, 120, 32},
-      {w_->btn1.path(), 40, 80, 120, 32},
-      {w_->txt.path(), 0, 120, 380, 680},
-      {w_->scroll.path(), 380, 120, 20, 680},
+      {w_->in_front_button.path(), 300, 16, 120, 32},
+      {w_->letter_count_label.path(), 160, 16, 160, 24},
+      {w_->keyword_entry.path(), 40, 40, 120, 24},
+      {w_->letter_count_box.path(), 228, 42, 60, 20},
+      {w_->behind_button.path(), 300, 48, 120, 32},
+      {w_->generate_button.path(), 40, 80, 120, 32},
+      {w_->names_text.path(), 0, 120, 380, 680},
+      {w_->scrollbar.path(), 380, 120, 20, 680},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Tcl({"winfo", "x", c.path}), std::to_string(c.x)) << c.path;
@@ -48,58 +41,58 @@ TEST_F(Create1Test, ControlsSitWhereTheLayoutPutsThem) {
   // children lowest first.
   const std::string stacking = " " + Tcl({"winfo", "children", "."}) + " ";
   auto height_of = [&](const std::string& path) { return stacking.find(" " + path + " "); };
-  EXPECT_GT(height_of(w_->inp1.path()), height_of(label1));
-  EXPECT_GT(height_of(w_->lb1.path()), height_of(w_->rd1.path()));
+  EXPECT_GT(height_of(w_->keyword_entry.path()), height_of(label1));
+  EXPECT_GT(height_of(w_->letter_count_label.path()), height_of(w_->in_front_button.path()));
 }
 
-TEST_F(Create1Test, StartsWithTheTextsAndChoicesOfTheWindow) {
+TEST_F(WindowTest, StartsWithTheTextsAndChoicesOfTheWindow) {
   EXPECT_EQ(Tcl({"wm", "title", "."}), "域名生成器");
   EXPECT_EQ(Tcl({"wm", "resizable", "."}), "0 0");
   EXPECT_EQ(Tcl({"winfo", "width", "."}), "400");
   EXPECT_EQ(Tcl({"winfo", "height", "."}), "800");
   EXPECT_EQ(Tcl({"wm", "geometry", "."}), "400x800+120+120");
-  EXPECT_EQ(Tcl({w_->rd1.path(), "cget", "-text"}), "前置");
-  EXPECT_EQ(Tcl({w_->rd2.path(), "cget", "-text"}), "后置");
-  EXPECT_EQ(Tcl({w_->lb1.path(), "cget", "-text"}), "匹配单词字母个数");
-  EXPECT_EQ(Tcl({w_->btn1.path(), "cget", "-text"}), "生成域名");
-  EXPECT_EQ(w_->combobox.get(), "1");
-  EXPECT_EQ(w_->value.get(), "1");
-  EXPECT_EQ(w_->num, "1");
-  EXPECT_EQ(w_->var.get(), 0);
-  EXPECT_EQ(Mysel(*w_), "1");
-  EXPECT_EQ(w_->inp1.get(), "");
+  EXPECT_EQ(Tcl({w_->in_front_button.path(), "cget", "-text"}), "前置");
+  EXPECT_EQ(Tcl({w_->behind_button.path(), "cget", "-text"}), "后置");
+  EXPECT_EQ(Tcl({w_->letter_count_label.path(), "cget", "-text"}), "匹配单词字母个数");
+  EXPECT_EQ(Tcl({w_->generate_button.path(), "cget", "-text"}), "生成域名");
+  EXPECT_EQ(w_->letter_count_box.get(), "1");
+  EXPECT_EQ(w_->letter_count_shown.get(), "1");
+  EXPECT_EQ(w_->letter_count, "1");
+  EXPECT_EQ(w_->position.get(), 0);
+  EXPECT_EQ(PositionCode(*w_), "1");
+  EXPECT_EQ(w_->keyword_entry.get(), "");
   EXPECT_EQ(TextArea(), "");
-  const std::string cb = w_->combobox.path();
+  const std::string cb = w_->letter_count_box.path();
   EXPECT_EQ(Tcl({cb, "cget", "-values"}), "0 1 2 3 4 5 6");
   EXPECT_EQ(Tcl({cb, "cget", "-state"}), "readonly");
   EXPECT_EQ(Tcl({cb, "cget", "-height"}), "50");
   EXPECT_EQ(Tcl({cb, "cget", "-width"}), "20");
   EXPECT_EQ(Tcl({cb, "cget", "-cursor"}), "arrow");
   EXPECT_EQ(Tcl({cb, "cget", "-font"}), "{} 12");
-  EXPECT_EQ(Tcl({w_->txt.path(), "cget", "-background"}), "#aad5df");
-  EXPECT_EQ(Tcl({w_->scroll.path(), "cget", "-command"}), w_->txt.path() + " yview");
-  EXPECT_EQ(Tcl({w_->txt.path(), "cget", "-yscrollcommand"}), w_->scroll.path() + " set");
+  EXPECT_EQ(Tcl({w_->names_text.path(), "cget", "-background"}), "#aad5df");
+  EXPECT_EQ(Tcl({w_->scrollbar.path(), "cget", "-command"}), w_->names_text.path() + " yview");
+  EXPECT_EQ(Tcl({w_->names_text.path(), "cget", "-yscrollcommand"}), w_->scrollbar.path() + " set");
 }
 
-TEST_F(Create1Test, ChoosingInTheComboboxSetsNum) {
+TEST_F(WindowTest, ChoosingInTheListSetsTheLetterCount) {
   for (const char* entry : {"4", "4", "0", "6", "1", "3"}) {
     SelectInCombobox(entry);
-    EXPECT_EQ(w_->num, entry);
-    EXPECT_EQ(w_->combobox.get(), entry);
+    EXPECT_EQ(w_->letter_count, entry);
+    EXPECT_EQ(w_->letter_count_box.get(), entry);
   }
 }
 
-TEST_F(Create1Test, MyselGivesThePositionCode) {
-  Tcl({w_->rd2.path(), "invoke"});
-  EXPECT_EQ(w_->var.get(), 1);
-  EXPECT_EQ(Mysel(*w_), "2");
-  Tcl({w_->rd1.path(), "invoke"});
-  EXPECT_EQ(Mysel(*w_), "1");
-  Tcl({w_->rd1.path(), "invoke"});
-  EXPECT_EQ(Mysel(*w_), "1");
+TEST_F(WindowTest, RadioButtonsGiveThePositionCode) {
+  Tcl({w_->behind_button.path(), "invoke"});
+  EXPECT_EQ(w_->position.get(), 1);
+  EXPECT_EQ(PositionCode(*w_), "2");
+  Tcl({w_->in_front_button.path(), "invoke"});
+  EXPECT_EQ(PositionCode(*w_), "1");
+  Tcl({w_->in_front_button.path(), "invoke"});
+  EXPECT_EQ(PositionCode(*w_), "1");
   for (long other : {2L, -1L, 100L}) {
-    w_->var.set(other);
-    EXPECT_EQ(Mysel(*w_), std::nullopt) << other;
+    w_->position.set(other);
+    EXPECT_EQ(PositionCode(*w_), std::nullopt) << other;
   }
 }
 
@@ -117,10 +110,10 @@ std::string Expected(const std::string& keyword, bool in_front, size_t limit) {
   return text;
 }
 
-TEST_F(Create1Test, PressWritesOneNamePerWordWithinTheLimit) {
+TEST_F(WindowTest, PressWritesOneNamePerWordWithinTheLimit) {
   server_.set_reply(Reply::Ok(kDocument));
   for (bool in_front : {true, false}) {
-    Tcl({(in_front ? w_->rd1 : w_->rd2).path(), "invoke"});
+    Tcl({(in_front ? w_->in_front_button : w_->behind_button).path(), "invoke"});
     for (size_t limit : {0, 1, 2, 3, 6}) {
       SelectInCombobox(std::to_string(limit));
       TypeKeyword("abc");
@@ -131,14 +124,14 @@ TEST_F(Create1Test, PressWritesOneNamePerWordWithinTheLimit) {
   }
 }
 
-TEST_F(Create1Test, BeforeAnyChoiceTheLimitIsOne) {
+TEST_F(WindowTest, BeforeAnyChoiceTheLimitIsOne) {
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("go");
   Press();
   EXPECT_EQ(TextArea(), "go\ngop\n");
 }
 
-TEST_F(Create1Test, KeywordIsUsedExactlyAsTyped) {
+TEST_F(WindowTest, KeywordIsUsedExactlyAsTyped) {
   server_.set_reply(Reply::Ok(kDocument));
   const std::string keyword = " [exit 7]$x{\"域名😀 ";
   TypeKeyword(keyword);
@@ -149,27 +142,27 @@ TEST_F(Create1Test, KeywordIsUsedExactlyAsTyped) {
   EXPECT_EQ(TextArea(), "\np\n");
 }
 
-TEST_F(Create1Test, EachPressFetchesOnce) {
+TEST_F(WindowTest, EachPressFetchesOnce) {
   server_.set_reply(Reply::Ok(kDocument));
   Press();
   EXPECT_EQ(server_.requests().size(), 1u);
   Press();
   ASSERT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(server_.requests()[1],
-            "GET http://localhost/wp-content/uploads/2022/09/words.txt HTTP/1.0");
+            std::string("GET ") + kWordListAddress + " HTTP/1.0");
 }
 
-TEST_F(Create1Test, PositionWithoutCodeClearsAndWritesNothing) {
+TEST_F(WindowTest, PositionWithoutCodeClearsAndWritesNothing) {
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("abc");
   Press();
   ASSERT_NE(TextArea(), "");
-  w_->var.set(2);
+  w_->position.set(2);
   EXPECT_EQ(Press(), "");
   EXPECT_EQ(TextArea(), "");
 }
 
-TEST_F(Create1Test, FailedFetchKeepsThePreviousList) {
+TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("abc");
   Press();
@@ -192,7 +185,7 @@ TEST_F(Create1Test, FailedFetchKeepsThePreviousList) {
     std::string report = Press();
     EXPECT_EQ(TextArea(), before) << c.name;
     EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << c.name << report;
-    EXPECT_NE(report.find("run1"), std::string::npos) << c.name << report;
+    EXPECT_NE(report.find("OnGenerate"), std::string::npos) << c.name << report;
   }
 
   UseProxy(UnusedPort());

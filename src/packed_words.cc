@@ -1,0 +1,91 @@
+#include "src/packed_words.h"
+
+#include <algorithm>
+
+namespace {
+
+// Where the `k`th byte of a word sits in its packed form.
+constexpr int ByteShift(size_t k) { return static_cast<int>(8 * (kMaxPacked - 1 - k)); }
+
+constexpr Packed LengthBits(size_t length) { return static_cast<Packed>(length) << 56; }
+
+// Sorts packed words a byte at a time from the lowest, skipping the bytes
+// in which all of them agree.
+void RadixSort(std::vector<Packed>* words) {
+  std::vector<Packed> scratch(words->size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t count[257] = {};
+    for (Packed word : *words) ++count[((word >> shift) & 0xFF) + 1];
+    if (count[((words->front() >> shift) & 0xFF) + 1] == words->size()) continue;
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (Packed word : *words) scratch[count[(word >> shift) & 0xFF]++] = word;
+    words->swap(scratch);
+  }
+}
+
+}  // namespace
+
+Packed Pack(std::string_view word) {
+  Packed packed = LengthBits(word.size());
+  for (size_t k = 0; k < word.size(); ++k)
+    packed |= static_cast<Packed>(static_cast<uint8_t>(word[k])) << ByteShift(k);
+  return packed;
+}
+
+Packed PackLowerCase(std::string_view word, bool* number) {
+  Packed packed = LengthBits(word.size());
+  bool digits = !word.empty();
+  for (size_t k = 0; k < word.size(); ++k) {
+    uint8_t c = static_cast<uint8_t>(word[k]);
+    digits = digits && c >= '0' && c <= '9';
+    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+    packed |= static_cast<Packed>(c) << ByteShift(k);
+  }
+  *number = digits;
+  return packed;
+}
+
+std::string Unpack(Packed packed) {
+  std::string word(PackedLength(packed), '\0');
+  for (size_t k = 0; k < word.size(); ++k)
+    word[k] = static_cast<char>((packed >> ByteShift(k)) & 0xFF);
+  return word;
+}
+
+void PackedSet::insert(Packed word) {
+  if (word == 0) {
+    has_empty_ = true;
+    return;
+  }
+  const uint64_t hash = word * 0x9E3779B97F4A7C15ull;
+  Packed& recent = recent_[hash & (kRecent - 1)];
+  if (recent == word) return;
+  recent = word;
+  if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
+  size_t at = static_cast<size_t>(hash >> shift_);
+  while (slots_[at] != 0 && slots_[at] != word) at = (at + 1) & (slots_.size() - 1);
+  if (slots_[at] == 0) {
+    slots_[at] = word;
+    ++size_;
+  }
+}
+
+std::vector<Packed> PackedSet::Sorted() const {
+  std::vector<Packed> words;
+  words.reserve(size_ + 1);
+  if (has_empty_) words.push_back(0);
+  for (Packed word : slots_)
+    if (word != 0) words.push_back(word);
+  if (!words.empty()) RadixSort(&words);
+  return words;
+}
+
+void PackedSet::Grow() {
+  std::vector<Packed> old(std::max<size_t>(1u << 12, slots_.size() * 2));
+  old.swap(slots_);
+  shift_ = 64 - __builtin_ctzll(slots_.size());
+  size_ = 0;
+  recent_.fill(0);
+  for (Packed word : old)
+    if (word != 0) insert(word);
+}

@@ -1,0 +1,217 @@
+// The scanner under Words(): finds the tokens between separators in UTF-8
+// text and checks the text is well-formed on the way. It looks at 16 bytes
+// at a time, since most bytes are ASCII letters inside a word.
+//
+// Internal to the word pipeline; tests reach it only through Words().
+#ifndef DOMAIN_NAMES_TOKEN_SCANNER_H_
+#define DOMAIN_NAMES_TOKEN_SCANNER_H_
+
+#include <unicode/utf8.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "src/words.h"
+
+namespace token_scanner {
+
+// What a byte is to the scanner.
+enum ByteClass : uint8_t { kWordByte, kSeparatorByte, kBeyondAscii };
+
+// The one separator of two characters; the scanner tries it where it finds
+// its first, itself a separator tried later.
+inline constexpr std::string_view kSemicolonBlank = "; ";
+
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+  std::array<ByteClass, 256> table{};
+  for (std::string_view separator : kSeparators)
+    if (separator.size() == 1) table[static_cast<unsigned char>(separator[0])] = kSeparatorByte;
+  for (int b = 0x80; b < 0x100; ++b) table[b] = kBeyondAscii;
+  return table;
+}
+
+// The class of every byte, from kSeparators.
+inline constexpr std::array<ByteClass, 256> kByteClass = MakeByteClasses();
+
+// A three-byte UTF-8 sequence as its code point.
+constexpr char32_t DecodeThreeBytes(std::string_view s) {
+  return (static_cast<char32_t>(static_cast<unsigned char>(s[0]) & 0x0F) << 12) |
+         (static_cast<char32_t>(static_cast<unsigned char>(s[1]) & 0x3F) << 6) |
+         static_cast<char32_t>(static_cast<unsigned char>(s[2]) & 0x3F);
+}
+
+constexpr size_t CountWideSeparators() {
+  size_t count = 0;
+  for (std::string_view separator : kSeparators) count += separator.size() == 3;
+  return count;
+}
+
+// The separators beyond ASCII (quotation marks, the em dash), as code points.
+inline constexpr auto kWideSeparators = [] {
+  std::array<char32_t, CountWideSeparators()> wide{};
+  size_t k = 0;
+  for (std::string_view separator : kSeparators)
+    if (separator.size() == 3) wide[k++] = DecodeThreeBytes(separator);
+  return wide;
+}();
+
+// The scanner knows three kinds of separator: one ASCII byte, one
+// three-byte character, and "; " before ";".
+constexpr bool SeparatorsAreOfKnownKinds() {
+  bool semicolon_blank_seen = false;
+  for (std::string_view separator : kSeparators) {
+    if (separator == kSemicolonBlank) {
+      semicolon_blank_seen = true;
+    } else if (separator == kSemicolonBlank.substr(0, 1)) {
+      if (!semicolon_blank_seen) return false;
+    } else if (separator.size() == 1) {
+      if (static_cast<unsigned char>(separator[0]) >= 0x80) return false;
+    } else if (separator.size() != 3 || (static_cast<unsigned char>(separator[0]) & 0xF0) != 0xE0) {
+      return false;
+    }
+  }
+  return semicolon_blank_seen;
+}
+static_assert(SeparatorsAreOfKnownKinds());
+
+inline bool IsWideSeparator(UChar32 c) {
+  return std::find(kWideSeparators.begin(), kWideSeparators.end(), static_cast<char32_t>(c)) !=
+         kWideSeparators.end();
+}
+
+// The vector test below finds the bytes where the scanner has work to do
+// (separators and bytes beyond ASCII) by rows of the ASCII table: all of
+// 0x20-0x2F but one byte, 0x3A-0x3F but one byte, and a few lone bytes.
+inline constexpr char kNotInRow2 = '+';
+inline constexpr char kNotInRow3 = '=';
+inline constexpr std::array<char, 4> kLoneSpecials = {'\n', '[', ']', '_'};
+
+// The vector test for one byte.
+constexpr bool VectorFindsSpecial(uint8_t b) {
+  if (b >= 0x80) return true;
+  if ((b & 0xF0) == 0x20) return b != kNotInRow2;
+  if ((b & 0xF0) == 0x30 && b > 0x39) return b != kNotInRow3;
+  return std::find(kLoneSpecials.begin(), kLoneSpecials.end(), static_cast<char>(b)) !=
+         kLoneSpecials.end();
+}
+
+constexpr bool VectorTestMatchesTheTable() {
+  for (int b = 0; b < 256; ++b)
+    if (VectorFindsSpecial(static_cast<uint8_t>(b)) != (kByteClass[b] != kWordByte)) return false;
+  return true;
+}
+static_assert(VectorTestMatchesTheTable(), "the vector test must find exactly the separators and non-ASCII");
+
+// One bit for each of the `count` bytes at `s` that is a separator or not
+// ASCII. REQUIRES: count <= 64.
+inline uint64_t SpecialBytes(const uint8_t* s, size_t count) {
+  uint64_t mask = 0;
+  size_t k = 0;
+#ifdef __SSE2__
+  const __m128i high_nibble = _mm_set1_epi8(static_cast<char>(0xF0));
+  for (; k + 16 <= count; k += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+    const __m128i row = _mm_and_si128(b, high_nibble);
+    auto eq = [&](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+    __m128i special =
+        _mm_andnot_si128(eq(kNotInRow2), _mm_cmpeq_epi8(row, _mm_set1_epi8(0x20)));
+    special = _mm_or_si128(
+        special, _mm_andnot_si128(eq(kNotInRow3),
+                                  _mm_and_si128(_mm_cmpeq_epi8(row, _mm_set1_epi8(0x30)),
+                                                _mm_cmpgt_epi8(b, _mm_set1_epi8(0x39)))));
+    for (char lone : kLoneSpecials) special = _mm_or_si128(special, eq(lone));
+    // Bytes beyond ASCII have their top bit set already.
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(special, b)));
+    mask |= static_cast<uint64_t>(bits) << k;
+  }
+#endif
+  for (; k < count; ++k)
+    if (kByteClass[s[k]] != kWordByte) mask |= uint64_t{1} << k;
+  return mask;
+}
+
+// A token between separators, with its length in code points.
+struct Token {
+  std::string_view text;
+  size_t code_points;
+  bool ascii() const { return code_points == text.size(); }
+};
+
+// Where a scan stopped.
+struct ScanEnd {
+  // The offset of the first ill-formed sequence, or -1.
+  int64_t ill_formed_at = -1;
+  // Where the token that the text ends in begins, and where the bytes begin
+  // that cannot be decided before more text comes (a character cut short,
+  // a ";" that may be followed by a blank). The token's complete characters
+  // lie between the two, and `token_code_points` counts them.
+  size_t token_start = 0;
+  size_t undecided = 0;
+  size_t token_code_points = 0;
+};
+
+// The number of bytes of the UTF-8 sequence whose first byte is `lead`, or 1
+// for a byte that starts none.
+inline size_t SequenceLength(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+
+// Validates `text` as UTF-8 and calls `on_token` for every token between
+// separators that ends in it, in order. When `last` is false, more text
+// follows: the token at the end is not reported, and the scan stops before
+// bytes it cannot yet decide. Nothing is reported after an ill-formed
+// sequence. REQUIRES: text.size() <= INT32_MAX.
+template <typename OnToken>
+ScanEnd ScanTokens(std::string_view text, bool last, OnToken&& on_token) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;  // where the scan resumes; bytes before it are done
+  size_t start = 0;
+  // Bytes of the current token that are not the first of their character.
+  size_t trailing = 0;
+  auto stop_undecided = [&](size_t at) {
+    return ScanEnd{-1, start, at, at - start - trailing};
+  };
+  for (size_t block = 0; block < n; block += 64) {
+    for (uint64_t mask = SpecialBytes(s + block, std::min<size_t>(64, n - block)); mask != 0;
+         mask &= mask - 1) {
+      const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
+      if (at < i) continue;  // inside a character or separator already read
+      i = at;
+      if (kByteClass[s[i]] == kSeparatorByte) {
+        if (s[i] == kSemicolonBlank[0] && i + 1 == n && !last) return stop_undecided(at);
+        i += text.substr(i).starts_with(kSemicolonBlank) ? kSemicolonBlank.size() : 1;
+      } else {
+        if (!last && at + SequenceLength(s[at]) > n) return stop_undecided(at);
+        auto next = static_cast<int32_t>(at);
+        UChar32 cp;
+        U8_NEXT(s, next, static_cast<int32_t>(n), cp);
+        if (cp < 0) return ScanEnd{static_cast<int64_t>(at)};
+        i = static_cast<size_t>(next);
+        if (!IsWideSeparator(cp)) {
+          trailing += i - at - 1;
+          continue;
+        }
+      }
+      on_token(Token{text.substr(start, at - start), at - start - trailing});
+      start = i;
+      trailing = 0;
+    }
+  }
+  if (!last) return stop_undecided(n);
+  on_token(Token{text.substr(start), n - start - trailing});
+  return ScanEnd{-1, n, n, 0};
+}
+
+}  // namespace token_scanner
+
+#endif  // DOMAIN_NAMES_TOKEN_SCANNER_H_

@@ -1,0 +1,164 @@
+#include "src/window.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+#include "src/fetch.h"
+#include "src/word_list.h"
+#include "src/words.h"
+
+using toolkit::Options;
+using toolkit::Placement;
+
+Result<std::unique_ptr<Window>> BuildWindow() {
+  auto window = std::make_unique<Window>();
+  Window* w = window.get();
+  // What is being made, for the report if it fails.
+  const char* making = "";
+  try {
+    w->letter_count = "1";
+
+    making = "create the window";
+    w->toolkit = toolkit::Tk::Create();
+    toolkit::Tk& tk = *w->toolkit;
+    const toolkit::Widget root = tk.root();
+    making = "give the window its size, place and title";
+    tk.geometry("400x800+120+120");
+    tk.resizable(0, 0);
+    tk.title("域名生成器");
+
+    making = "make the handlers known to the toolkit";
+    const toolkit::Callback on_position = tk.command("PositionCode", [w] { PositionCode(*w); });
+    const toolkit::Callback on_letter_count = tk.event_handler(
+        "OnLetterCountChosen", [w](const toolkit::Event& e) { OnLetterCountChosen(*w, e); });
+    const toolkit::Callback on_generate = tk.command("OnGenerate", [w] { OnGenerate(*w); });
+
+    making = "create the scrollbar";
+    w->scrollbar = tk.create("scrollbar", root);
+
+    making = "create the letter count's variable";
+    w->letter_count_shown = tk.string_var();
+    w->letter_count_shown.set("1");
+    w->letter_count_choices = {"0", "1", "2", "3", "4", "5", "6"};
+
+    making = "create the letter count list";
+    w->letter_count_box = tk.create("ttk::combobox", root,
+                                    Options{{"height", 50L},
+                                            {"width", 20L},
+                                            {"state", "readonly"},
+                                            {"cursor", "arrow"},
+                                            {"font", std::vector<std::string>{"", "12"}},
+                                            {"textvariable", w->letter_count_shown.name()},
+                                            {"values", w->letter_count_choices}});
+    w->letter_count_box.place(Placement{0.57, 0.052, 0.15, 0.025});
+    w->letter_count_box.bind("<<ComboboxSelected>>", on_letter_count);
+
+    making = "create the position's variable";
+    w->position = tk.int_var();
+
+    making = "create the radio button 前置";
+    w->in_front_button = tk.create("radiobutton", root,
+                                   Options{{"text", "前置"},
+                                           {"variable", w->position.name()},
+                                           {"value", 0L},
+                                           {"command", on_position.command}});
+    w->in_front_button.place(Placement{0.75, 0.02, 0.3, 0.04});
+
+    making = "create the radio button 后置";
+    w->behind_button = tk.create("radiobutton", root,
+                                 Options{{"text", "后置"},
+                                         {"variable", w->position.name()},
+                                         {"value", 1L},
+                                         {"command", on_position.command}});
+    w->behind_button.place(Placement{0.75, 0.06, 0.3, 0.04});
+
+    making = "create the label 域名主关键词";
+    w->keyword_label = tk.create("label", root, Options{{"text", "域名主关键词"}});
+    w->keyword_label.place(Placement{0.1, 0.01, 0.2, 0.05});
+
+    making = "create the label 匹配单词字母个数";
+    w->letter_count_label = tk.create("label", root, Options{{"text", "匹配单词字母个数"}});
+    w->letter_count_label.place(Placement{0.4, 0.02, 0.4, 0.03});
+
+    making = "create the keyword entry";
+    w->keyword_entry = tk.create("entry", root);
+    w->keyword_entry.place(Placement{0.1, 0.05, 0.3, 0.03});
+
+    making = "create the button 生成域名";
+    w->generate_button = tk.create("button", root,
+                                   Options{{"text", "生成域名"}, {"command", on_generate.command}});
+    w->generate_button.place(Placement{0.1, 0.1, 0.3, 0.04});
+
+    making = "place the scrollbar";
+    w->scrollbar.place(Placement{0.95, 0.15, 0.05, 0.85});
+
+    making = "create the text area";
+    w->names_text = tk.create("text", root);
+    w->scrollbar.config(Options{{"command", w->names_text.operation("yview")}});
+    w->names_text.config(Options{{"background", "#aad5df"}});
+    w->names_text.config(Options{{"yscrollcommand", w->scrollbar.operation("set")}});
+    w->names_text.place(Placement{0, 0.15, 0.95, 0.85});
+  } catch (const toolkit::Error& e) {
+    std::string error = std::string("Start-up failed: could not ") + making + ": " + e.what();
+    if (!e.tcl_trace().empty()) error += "\n" + e.tcl_trace();
+    return Result<std::unique_ptr<Window>>::Fail(error);
+  }
+  return Result<std::unique_ptr<Window>>::Ok(std::move(window));
+}
+
+void RunEventLoop(Window& window) { window.toolkit->mainloop(); }
+
+std::optional<std::string> PositionCode(Window& window) {
+  static const std::pair<long, const char*> kCodeOfPosition[] = {{0, kKeywordInFront},
+                                                                 {1, kKeywordBehind}};
+  const long position = window.position.get();
+  for (const auto& [value, code] : kCodeOfPosition)
+    if (value == position) return code;
+  return std::nullopt;
+}
+
+void OnLetterCountChosen(Window& window, const toolkit::Event&) {
+  window.letter_count = window.letter_count_box.get();
+}
+
+namespace {
+
+// `letter_count` as a whole number. It only ever holds "0" to "6".
+size_t LetterLimit(const std::string& letter_count) {
+  size_t limit = 0;
+  const char* end = letter_count.data() + letter_count.size();
+  auto [stop, error] = std::from_chars(letter_count.data(), end, limit);
+  if (error != std::errc() || stop != end)
+    throw std::runtime_error("the letter count \"" + letter_count + "\" is not a whole number");
+  return limit;
+}
+
+}  // namespace
+
+void OnGenerate(Window& window) {
+  const std::string keyword = window.keyword_entry.get();
+  const std::optional<std::string> position = PositionCode(window);
+  const size_t limit = LetterLimit(window.letter_count);
+
+  // The markup goes through the word pipeline as it is written out, so it
+  // is never held whole; only words within the limit are kept.
+  WordCollector collector(limit);
+  bool markup_refused = false;
+  const Result<size_t> fetched = FetchSerialised(kWordListAddress, [&](std::string_view piece) {
+    markup_refused = !collector.Add(piece);
+    return !markup_refused;
+  });
+  // A refused piece stopped the fetch; the collector says why.
+  if (!fetched.ok() && !markup_refused) throw std::runtime_error(fetched.error());
+  const Result<std::vector<std::string>> words = collector.Finish();
+  if (!words.ok()) throw std::runtime_error(words.error());
+
+  window.names_text.erase("1.0", "end");
+  for (const std::string& word : words.value()) {
+    if (position == kKeywordInFront)
+      window.names_text.insert("end", {keyword, word, "\n"});
+    else if (position == kKeywordBehind)
+      window.names_text.insert("end", {word, keyword, "\n"});
+  }
+}
