@@ -205,6 +205,32 @@ int WriteToSink(void* context, const char* bytes, int length) noexcept {
   return length;
 }
 
+// Gives back the room that the parser left at the end of long texts. It
+// grows a text's buffer by doubling as it reads, so a long text holds up to
+// twice its length, and the serialiser copies the text whole beside it.
+void ShrinkLongTexts(xmlDocPtr doc) {
+  constexpr int kLong = 1 << 16;
+  xmlNodePtr node = xmlDocGetRootElement(doc);
+  while (node != nullptr) {
+    if (node->type == XML_TEXT_NODE && node->content != nullptr &&
+        node->content != reinterpret_cast<xmlChar*>(&node->properties) &&
+        (doc->dict == nullptr || !xmlDictOwns(doc->dict, node->content))) {
+      const int length = xmlStrlen(node->content);
+      if (length >= kLong) {
+        if (auto* shrunk = static_cast<xmlChar*>(xmlRealloc(node->content, static_cast<size_t>(length) + 1)))
+          node->content = shrunk;
+      }
+    }
+    // Depth first, without recursion.
+    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) node = node->parent == reinterpret_cast<xmlNodePtr>(doc) ? nullptr : node->parent;
+    if (node != nullptr) node = node->next;
+  }
+}
+
 // Serialises `doc` into `sink` as htmlDocDumpMemory() would into memory:
 // the same encoding (the document's own, else HTML's, else ASCII) and the
 // same formatting. Returns false if the serialiser failed.
@@ -261,6 +287,7 @@ Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sin
       // The parser's buffers are done with; free them before the markup
       // is written out.
       parser.reset();
+      ShrinkLongTexts(doc.get());
       if (!SerialiseInto(doc.get(), &written) && !written.thrown)
         cause = written.refused ? "the markup was refused part way"
                                 : "the document could not be serialised";

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {
-           for (const std::string& word : words) window.names_text.insert("end", {kKeyword, word, "\n"});
+           const toolkit::TextInserter append = window.names_text.inserter("end");
+           for (const std::string& word : words) append.insert({kKeyword, word, "\n"});
          }));
     std::vector<std::string>().swap(words);
 

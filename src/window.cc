@@ -17,8 +17,6 @@ Result<std::unique_ptr<Window>> BuildWindow() {
   // What is being made, for the report if it fails.
   const char* making = "";
   try {
-    w->letter_count = "1";
-
     making = "create the window";
     w->toolkit = toolkit::Tk::Create();
     toolkit::Tk& tk = *w->toolkit;
@@ -155,10 +153,11 @@ void OnGenerate(Window& window) {
   if (!words.ok()) throw std::runtime_error(words.error());
 
   window.names_text.erase("1.0", "end");
+  const toolkit::TextInserter append = window.names_text.inserter("end");
   for (const std::string& word : words.value()) {
     if (position == kKeywordInFront)
-      window.names_text.insert("end", {keyword, word, "\n"});
+      append.insert({keyword, word, "\n"});
     else if (position == kKeywordBehind)
-      window.names_text.insert("end", {word, keyword, "\n"});
+      append.insert({word, keyword, "\n"});
   }
 }

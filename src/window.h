@@ -31,7 +31,8 @@ struct Window {
 
   // The chosen letter count, as the combobox shows it: "0" to "6". Plain
   // text, copied from the combobox on each choice, never a Tcl variable.
-  std::string letter_count;
+  // "1" before the window exists, as the combobox will show.
+  std::string letter_count = "1";
   std::unique_ptr<toolkit::Tk> toolkit;
   toolkit::Widget scrollbar;
   toolkit::StringVar letter_count_shown;  // the combobox's text variable

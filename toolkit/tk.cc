@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -36,18 +37,16 @@ bool IsPlainAscii(std::string_view text) {
   return true;
 }
 
-// Appends UTF-8 text to an unshared Tcl value.
-void AppendText(Tcl_Obj* value, std::string_view utf8) {
+// Appends UTF-8 text to `out` in Tcl's own form of it.
+void AppendInternalForm(std::string* out, std::string_view utf8) {
   if (IsPlainAscii(utf8)) {
-    Tcl_AppendToObj(value, utf8.data(), static_cast<int>(utf8.size()));
+    out->append(utf8);
     return;
   }
   InitTclOnce();
   Tcl_DString converted;
-  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()),
-                           &converted);
-  Tcl_AppendToObj(value, Tcl_DStringValue(&converted),
-                  Tcl_DStringLength(&converted));
+  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()), &converted);
+  out->append(Tcl_DStringValue(&converted), static_cast<size_t>(Tcl_DStringLength(&converted)));
   Tcl_DStringFree(&converted);
 }
 
@@ -55,9 +54,9 @@ void AppendText(Tcl_Obj* value, std::string_view utf8) {
 Tcl_Obj* NewText(std::string_view utf8) {
   if (IsPlainAscii(utf8))
     return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
-  Tcl_Obj* value = Tcl_NewObj();
-  AppendText(value, utf8);
-  return value;
+  std::string internal;
+  AppendInternalForm(&internal, utf8);
+  return Tcl_NewStringObj(internal.data(), static_cast<int>(internal.size()));
 }
 
 // The UTF-8 text of a Tcl value.
@@ -207,11 +206,13 @@ Tcl_Obj* Tk::Run(Tcl_Obj* const* words, int count) {
   return Tcl_GetObjResult(interp_.get());
 }
 
-void Tk::RunWidgetCommand(const std::string& path, Tcl_Obj* const* words, int count) {
+void Tk::RunWidgetCommand(Tcl_Obj* const* words, int count) {
   Tcl_Interp* interp = interp_.get();
+  // Tcl keeps in words[0] which command it named, while that stays valid.
   Tcl_CmdInfo command;
-  if (Tcl_GetCommandInfo(interp, path.c_str(), &command) == 0)
-    throw Error("invalid command name \"" + path + "\"", "");
+  const Tcl_Command token = Tcl_GetCommandFromObj(interp, words[0]);
+  if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &command) == 0)
+    throw Error("invalid command name \"" + TextOf(words[0]) + "\"", "");
   Tcl_ResetResult(interp);
   if (command.objProc(command.objClientData, interp, count, words) != TCL_OK) ThrowResult();
 }
@@ -334,18 +335,43 @@ std::string Widget::get() const { return tk_->call({path_, "get"}); }
 
 void Widget::insert(std::string_view index,
                     std::initializer_list<std::string_view> pieces) {
-  // A press makes one of these per line, so all but the text are reused,
-  // and so is the text's own value whenever Tk kept no hold on it.
+  inserter(index).insert(pieces);
+}
+
+TextInserter Widget::inserter(std::string_view index) {
+  return TextInserter(tk_, tk_->Word(path_), tk_->Word("insert"), tk_->Word(std::string(index)));
+}
+
+void TextInserter::insert(std::initializer_list<std::string_view> pieces) const {
+  // A press makes one of these per line, so the text's Tcl value is reused
+  // whenever Tk kept no hold on it, and plain ASCII, which is the same in
+  // Tcl's own form, is copied straight into it.
   Tk::ValueRef& line = tk_->line_;
   if (!line || Tcl_IsShared(line.get())) {
     line.reset(Tcl_NewObj());
     Tcl_IncrRefCount(line.get());
   }
-  Tcl_SetObjLength(line.get(), 0);
-  for (std::string_view piece : pieces) AppendText(line.get(), piece);
-  Tcl_Obj* words[] = {tk_->Word(path_), tk_->Word("insert"),
-                      tk_->Word(std::string(index)), line.get()};
-  tk_->RunWidgetCommand(path_, words, 4);
+  std::string& converted = tk_->line_bytes_;
+  converted.clear();
+  size_t length = 0;
+  bool plain = true;
+  for (std::string_view piece : pieces) {
+    length += piece.size();
+    plain = plain && IsPlainAscii(piece);
+  }
+  if (!plain) {
+    for (std::string_view piece : pieces) AppendInternalForm(&converted, piece);
+    length = converted.size();
+  }
+  // Tcl leaves the new length's bytes for the caller to fill.
+  Tcl_SetObjLength(line.get(), static_cast<int>(length));
+  char* bytes = Tcl_GetString(line.get());
+  if (!plain)
+    std::copy(converted.begin(), converted.end(), bytes);
+  else
+    for (std::string_view piece : pieces) bytes = std::copy(piece.begin(), piece.end(), bytes);
+  Tcl_Obj* words[] = {path_, insert_, index_, line.get()};
+  tk_->RunWidgetCommand(words, 4);
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {

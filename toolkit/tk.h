@@ -74,6 +74,27 @@ struct Callback {
 
 class Tk;
 
+// Inserts text before one index of one text widget (or entry), again and
+// again: all but the text is looked up once. A handle, like Widget.
+class TextInserter {
+ public:
+  // Inserts the text made of `pieces`, one after another: one insert,
+  // however many pieces. Throws Error with Tk's message if the widget
+  // refuses it or no longer exists.
+  void insert(std::initializer_list<std::string_view> pieces) const;
+
+ private:
+  friend class Widget;
+  TextInserter(Tk* tk, Tcl_Obj* path, Tcl_Obj* insert, Tcl_Obj* index)
+      : tk_(tk), path_(path), insert_(insert), index_(index) {}
+
+  Tk* tk_;
+  // The command's words but the text, held by the Tk.
+  Tcl_Obj* path_;
+  Tcl_Obj* insert_;
+  Tcl_Obj* index_;
+};
+
 // A widget in the interpreter; "." is the main window.
 class Widget {
  public:
@@ -98,9 +119,12 @@ class Widget {
   // of a text widget or an entry: one insert, however many pieces. Throws
   // Error with Tk's message if the widget refuses it.
   // REQUIRES: `index` is one of a few fixed words such as "end"; the toolkit
-  // keeps each one it is given, to make repeated inserts cheap.
+  // keeps each one it is given.
   void insert(std::string_view index,
               std::initializer_list<std::string_view> pieces);
+
+  // What inserts before `index` many times over. Same REQUIRES as insert.
+  TextInserter inserter(std::string_view index);
 
   // Tk's `delete`: removes the text from `first` up to `last`. Throws Error.
   void erase(std::string_view first, std::string_view last);
@@ -199,6 +223,7 @@ class Tk {
   struct Registered;
   friend double TimeBareInserts(Tk&, const Placement&, const std::vector<std::string>&);
   friend class Widget;
+  friend class TextInserter;
   friend class StringVar;
   friend class IntVar;
 
@@ -220,9 +245,9 @@ class Tk {
   // the next command; on error throws Error with Tcl's message and trace.
   Tcl_Obj* Run(Tcl_Obj* const* words, int count);
   // The same for a widget's own command, called straight through the
-  // procedure it names: no lookup of the words, no trace, no result kept.
-  // For what a press repeats for every line.
-  void RunWidgetCommand(const std::string& path, Tcl_Obj* const* words, int count);
+  // procedure that `words[0]` names: no trace, no bookkeeping. For what a
+  // press repeats for every line. The words must be held already.
+  void RunWidgetCommand(Tcl_Obj* const* words, int count);
   // The one shared Tcl value of a word of our own (a widget path, a
   // subcommand, an index), made once. Tcl caches in it what the word names,
   // so calls that repeat it skip the lookup.
@@ -237,6 +262,7 @@ class Tk {
   std::vector<std::unique_ptr<Registered>> callbacks_;
   std::unordered_map<std::string, ValueRef> words_;
   ValueRef line_;  // reused for each insert's text while nothing else holds it
+  std::string line_bytes_;  // where that text is put together
   std::unique_ptr<Tcl_Interp, DeleteInterp> interp_;
   int next_id_ = 0;
 };

@@ -55,6 +55,34 @@ TEST_F(TkTest, HostileTextsRoundTripThroughTheTextArea) {
   }
 }
 
+TEST_F(TkTest, InserterJoinsPiecesIntoOneInsert) {
+  Widget text_area = tk_->create("text", tk_->root());
+  const TextInserter append = text_area.inserter("end");
+  append.insert({"ab", "域名", "😀", "\n"});
+  append.insert({"[exit 7]", "", "$x{"});
+  append.insert({});
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "ab域名😀\n[exit 7]$x{");
+  EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "2");
+}
+
+TEST_F(TkTest, InserterReportsWhatTkRefuses) {
+  Widget text_area = tk_->create("text", tk_->root());
+  try {
+    text_area.inserter("no-such-index").insert({"x"});
+    FAIL() << "the index was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("bad text index \"no-such-index\""), std::string::npos) << e.what();
+  }
+  const TextInserter append = text_area.inserter("end");
+  tk_->call({"destroy", text_area.path()});
+  try {
+    append.insert({"x"});
+    FAIL() << "inserted into a destroyed widget";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("invalid command name"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(TkTest, HostileTextsRoundTripThroughVariables) {
   StringVar var = tk_->string_var();
   EXPECT_EQ(var.get(), "");
