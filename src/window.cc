@@ -25,6 +25,10 @@ Result<std::unique_ptr<Window>> BuildWindow() {
     tk.geometry("400x800+120+120");
     tk.resizable(0, 0);
     tk.title("域名生成器");
+    // The layout is drawn in pixels, for text 12 pixels high; in points the
+    // text would outgrow it on a screen of finer resolution.
+    making = "size the window's text to its layout";
+    tk.configure_font("TkDefaultFont", Options{{"size", -12L}});
 
     making = "make the handlers known to the toolkit";
     const toolkit::Callback on_position = tk.command("PositionCode", [w] { PositionCode(*w); });

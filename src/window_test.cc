@@ -45,6 +45,20 @@ TEST_F(WindowTest, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_GT(height_of(w_->letter_count_label.path()), height_of(w_->in_front_button.path()));
 }
 
+TEST_F(WindowTest, EveryTextFitsItsRectangle) {
+  const toolkit::Widget controls[] = {w_->keyword_label, w_->letter_count_label, w_->generate_button,
+                                      w_->in_front_button, w_->behind_button};
+  for (const toolkit::Widget& control : controls) {
+    const std::string text = Tcl({control.path(), "cget", "-text"});
+    // What the control needs to show its text whole, against what it has.
+    EXPECT_LE(std::stoi(Tcl({"winfo", "reqwidth", control.path()})), std::stoi(Tcl({"winfo", "width", control.path()})))
+        << text;
+    EXPECT_LE(std::stoi(Tcl({"winfo", "reqheight", control.path()})),
+              std::stoi(Tcl({"winfo", "height", control.path()})))
+        << text;
+  }
+}
+
 TEST_F(WindowTest, StartsWithTheTextsAndChoicesOfTheWindow) {
   EXPECT_EQ(Tcl({"wm", "title", "."}), "域名生成器");
   EXPECT_EQ(Tcl({"wm", "resizable", "."}), "0 0");

@@ -101,6 +101,14 @@ Tcl_Obj* NewValue(const Value& value) {
   return std::visit(Visitor{}, value);
 }
 
+// Appends each option as two words: its name with a leading dash, its value.
+void AppendOptions(std::vector<Value>* words, const Options& options) {
+  for (const auto& [option, value] : options) {
+    words->push_back("-" + option);
+    words->push_back(value);
+  }
+}
+
 // Tcl's trace of where an error happened, from its return options.
 std::string ErrorInfo(Tcl_Obj* options) {
   Ref key(Tcl_NewStringObj("-errorinfo", -1));
@@ -278,6 +286,12 @@ void Tk::title(std::string_view text) {
   call({"wm", "title", ".", std::string(text)});
 }
 
+void Tk::configure_font(std::string_view name, const Options& options) {
+  std::vector<Value> words = {"font", "configure", std::string(name)};
+  AppendOptions(&words, options);
+  call(words);
+}
+
 void Tk::mainloop() { Tk_MainLoop(); }
 
 void Tk::update() { call({"update"}); }
@@ -290,10 +304,7 @@ Widget Tk::create(std::string_view kind, const Widget& parent,
   std::string path = (parent.path() == "." ? "" : parent.path()) + "." + name +
                      std::to_string(++next_id_);
   std::vector<Value> words = {std::string(kind), path};
-  for (const auto& [option, value] : options) {
-    words.push_back("-" + option);
-    words.push_back(value);
-  }
+  AppendOptions(&words, options);
   call(words);
   return Widget(this, path);
 }
@@ -312,10 +323,7 @@ IntVar Tk::int_var() {
 
 void Widget::config(const Options& options) {
   std::vector<Value> words = {path_, std::string("configure")};
-  for (const auto& [option, value] : options) {
-    words.push_back("-" + option);
-    words.push_back(value);
-  }
+  AppendOptions(&words, options);
   tk_->call(words);
 }
 

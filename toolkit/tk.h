@@ -194,6 +194,10 @@ class Tk {
   // Sets the main window's title. Throws Error.
   void title(std::string_view text);
 
+  // Sets options of the named font `name` (such as "TkDefaultFont"), which
+  // every widget drawn in it follows. Throws Error if Tk rejects one.
+  void configure_font(std::string_view name, const Options& options);
+
   // Delivers events until the main window is destroyed.
   void mainloop();
 
