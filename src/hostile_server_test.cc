@@ -174,7 +174,7 @@ size_t LiveHeapBytes() {
 TEST_F(HostileServerTest, HundredPressesKeepMemoryFlat) {
   // A list of some size, so that keeping any of it per press would show.
   std::string body;
-  for (int i = 0; i < 40'000; ++i) body += "w" + std::to_string(i) + "\n";
+  for (int i = 0; i < 40'000; ++i) body.append("w").append(std::to_string(i)).append("\n");
   server_.set_reply(Reply::Ok(body));
   for (int i = 0; i < 10; ++i) ASSERT_EQ(Press(), "");
   const std::string names = TextArea();

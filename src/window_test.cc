@@ -39,7 +39,7 @@ TEST_F(WindowTest, ControlsSitWhereTheLayoutPutsThem) {
   // Where they overlap, later controls lie on top: the entry over the first
   // label's lowest rows, the second label over the left of 前置. Tk lists
   // children lowest first.
-  const std::string stacking = " " + Tcl({"winfo", "children", "."}) + " ";
+  const std::string stacking = std::string(" ").append(Tcl({"winfo", "children", "."})).append(" ");
   auto height_of = [&](const std::string& path) { return stacking.find(" " + path + " "); };
   EXPECT_GT(height_of(w_->keyword_entry.path()), height_of(label1));
   EXPECT_GT(height_of(w_->letter_count_label.path()), height_of(w_->in_front_button.path()));
