@@ -40,7 +40,7 @@ Result<std::unique_ptr<Window>> BuildWindow() {
     w->scrollbar = tk.create("scrollbar", root);
 
     making = "create the letter count's variable";
-    w->letter_count_shown = tk.string_var();
+    w->letter_count_shown = tk.string_var("letter_count_shown");
     w->letter_count_shown.set("1");
     w->letter_count_choices = {"0", "1", "2", "3", "4", "5", "6"};
 
@@ -57,7 +57,7 @@ Result<std::unique_ptr<Window>> BuildWindow() {
     w->letter_count_box.bind("<<ComboboxSelected>>", on_letter_count);
 
     making = "create the position's variable";
-    w->position = tk.int_var();
+    w->position = tk.int_var("position");
 
     making = "create the radio button 前置";
     w->in_front_button = tk.create("radiobutton", root,

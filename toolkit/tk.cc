@@ -237,11 +237,7 @@ Callback Tk::Register(std::string name,
   auto registered = std::make_unique<Registered>();
   registered->name = name;
   registered->fn = std::move(fn);
-  // The command is used as a one-word script, so its name keeps to
-  // characters that Tcl reads literally.
-  std::string command = "::toolkit::callback" + std::to_string(++next_id_) + "_";
-  for (char c : name)
-    command += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  const std::string command = UniqueName("::toolkit::callback", name);
   Tcl_CreateObjCommand(interp_.get(), command.c_str(), &Registered::Trampoline,
                        registered.get(), nullptr);
   callbacks_.push_back(std::move(registered));
@@ -309,14 +305,22 @@ Widget Tk::create(std::string_view kind, const Widget& parent,
   return Widget(this, path);
 }
 
-StringVar Tk::string_var() {
-  StringVar var(this, "::toolkit::var" + std::to_string(++next_id_));
+std::string Tk::UniqueName(std::string_view prefix, std::string_view role) {
+  // Callbacks are used as one-word scripts, so names keep to characters
+  // that Tcl reads literally.
+  std::string name = std::string(prefix) + std::to_string(++next_id_) + "_";
+  for (char c : role) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+StringVar Tk::string_var(std::string_view role) {
+  StringVar var(this, UniqueName("::toolkit::var", role));
   var.set("");
   return var;
 }
 
-IntVar Tk::int_var() {
-  IntVar var(this, "::toolkit::var" + std::to_string(++next_id_));
+IntVar Tk::int_var(std::string_view role) {
+  IntVar var(this, UniqueName("::toolkit::var", role));
   var.set(0);
   return var;
 }

@@ -209,10 +209,10 @@ class Tk {
   Widget create(std::string_view kind, const Widget& parent,
                 const Options& options = {});
 
-  // Creates a string variable holding the empty text.
-  StringVar string_var();
-  // Creates an integer variable holding 0.
-  IntVar int_var();
+  // Creates a string variable holding the empty text; `role` names it.
+  StringVar string_var(std::string_view role);
+  // Creates an integer variable holding 0; `role` names it.
+  IntVar int_var(std::string_view role);
 
   // Registers a command callback; `name` identifies it in error reports.
   Callback command(std::string name, std::function<void()> fn);
@@ -256,6 +256,8 @@ class Tk {
   // subcommand, an index), made once. Tcl caches in it what the word names,
   // so calls that repeat it skip the lookup.
   Tcl_Obj* Word(const std::string& word);
+  // A name of Tcl's not used before: `prefix`, a number, then `role`.
+  std::string UniqueName(std::string_view prefix, std::string_view role);
   Callback Register(std::string name,
                     std::function<void(int argc, Tcl_Obj* const* argv)> fn);
   void InstallErrorReporter();

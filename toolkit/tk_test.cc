@@ -84,7 +84,7 @@ TEST_F(TkTest, InserterReportsWhatTkRefuses) {
 }
 
 TEST_F(TkTest, HostileTextsRoundTripThroughVariables) {
-  StringVar var = tk_->string_var();
+  StringVar var = tk_->string_var("text");
   EXPECT_EQ(var.get(), "");
   for (const std::string& text : kHostile) {
     var.set(text);
@@ -93,7 +93,7 @@ TEST_F(TkTest, HostileTextsRoundTripThroughVariables) {
 }
 
 TEST_F(TkTest, IntVarGet) {
-  IntVar var = tk_->int_var();
+  IntVar var = tk_->int_var("number");
   EXPECT_EQ(var.get(), 0);
   var.set(-3);
   EXPECT_EQ(var.get(), -3);
