@@ -188,8 +188,11 @@ ScanEnd ScanTokens(std::string_view text, bool last, OnToken&& on_token) {
       if (at < i) continue;  // inside a character or separator already read
       i = at;
       if (kByteClass[s[i]] == kSeparatorByte) {
-        if (s[i] == kSemicolonBlank[0] && i + 1 == n && !last) return stop_undecided(at);
-        i += text.substr(i).starts_with(kSemicolonBlank) ? kSemicolonBlank.size() : 1;
+        ++i;
+        if (s[at] == kSemicolonBlank[0]) {
+          if (i == n && !last) return stop_undecided(at);
+          if (i < n && s[i] == kSemicolonBlank[1]) ++i;
+        }
       } else {
         if (!last && at + SequenceLength(s[at]) > n) return stop_undecided(at);
         auto next = static_cast<int32_t>(at);
@@ -202,7 +205,7 @@ ScanEnd ScanTokens(std::string_view text, bool last, OnToken&& on_token) {
           continue;
         }
       }
-      on_token(Token{text.substr(start, at - start), at - start - trailing});
+      on_token(Token{std::string_view(text.data() + start, at - start), at - start - trailing});
       start = i;
       trailing = 0;
     }

@@ -99,9 +99,9 @@ struct WordCollector::State {
   explicit State(size_t max_length) : max_length(max_length) {}
 
   // Keeps the lower case of `token` if it is a word within the limit.
-  // Lower-casing never shortens a token, so a token too long stays so.
+  // REQUIRES: `token` is within the limit before lower-casing, which never
+  // shortens a token but may lengthen it.
   void Keep(const Token& token) {
-    if (token.code_points > max_length) return;
     if (token.ascii() && token.text.size() <= kMaxPacked) {
       bool number;
       const Packed word = PackLowerCase(token.text, &number);
@@ -140,7 +140,8 @@ struct WordCollector::State {
     // The first token continues one that may already be too long.
     bool continues_long_token = tail_is_long;
     const ScanEnd end = ScanTokens(text, last, [&](const Token& token) {
-      if (!std::exchange(continues_long_token, false)) Keep(token);
+      // Most tokens are longer than the limit; they cost only this test.
+      if (!std::exchange(continues_long_token, false) && token.code_points <= max_length) Keep(token);
     });
     if (end.ill_formed_at >= 0) {
       ill_formed_at = static_cast<int64_t>(text_offset) + end.ill_formed_at;
