@@ -375,7 +375,11 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
     for (std::string_view piece : pieces) AppendInternalForm(&converted, piece);
     length = converted.size();
   }
-  // Tcl leaves the new length's bytes for the caller to fill.
+  // Tcl leaves the new length's bytes for the caller to fill. Emptying the
+  // value first makes it plain text with nothing else cached of it, even
+  // when the new length is the old one.
+  Tcl_GetString(line.get());
+  Tcl_SetObjLength(line.get(), 0);
   Tcl_SetObjLength(line.get(), static_cast<int>(length));
   char* bytes = Tcl_GetString(line.get());
   if (!plain)

@@ -59,10 +59,12 @@ TEST_F(TkTest, InserterJoinsPiecesIntoOneInsert) {
   Widget text_area = tk_->create("text", tk_->root());
   const TextInserter append = text_area.inserter("end");
   append.insert({"ab", "域名", "😀", "\n"});
+  append.insert({"cd", "\n"});
+  append.insert({"ef", "\n"});  // as long as the line before
   append.insert({"[exit 7]", "", "$x{"});
   append.insert({});
-  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "ab域名😀\n[exit 7]$x{");
-  EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "2");
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "ab域名😀\ncd\nef\n[exit 7]$x{");
+  EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "4");
 }
 
 TEST_F(TkTest, InserterReportsWhatTkRefuses) {
