@@ -215,4 +215,21 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
   EXPECT_EQ(TextArea(), Expected("ok", true, 1));
 }
 
+// A document that declares Latin-1 is written out in Latin-1, which is not
+// UTF-8: the press fails as it decodes, and the list stays as it was.
+TEST_F(WindowTest, MarkupThatIsNotUtf8KeepsThePreviousList) {
+  server_.set_reply(Reply::Ok(kDocument));
+  TypeKeyword("abc");
+  Press();
+  const std::string before = TextArea();
+  ASSERT_EQ(before, Expected("abc", true, 1));
+
+  server_.set_reply(Reply::Ok(
+      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">caf\xe9 au lait\n"));
+  const std::string report = Press();
+  EXPECT_EQ(TextArea(), before);
+  EXPECT_NE(report.find("not valid UTF-8"), std::string::npos) << report;
+  EXPECT_NE(report.find("OnGenerate"), std::string::npos) << report;
+}
+
 }  // namespace
