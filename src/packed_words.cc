@@ -25,13 +25,6 @@ void RadixSort(std::vector<Packed>* words) {
 
 }  // namespace
 
-Packed Pack(std::string_view word) {
-  Packed packed = LengthBits(word.size());
-  for (size_t k = 0; k < word.size(); ++k)
-    packed |= static_cast<Packed>(static_cast<uint8_t>(word[k])) << ByteShift(k);
-  return packed;
-}
-
 Packed PackLowerCase(std::string_view word, bool* number) {
   Packed packed = LengthBits(word.size());
   bool digits = !word.empty();

@@ -26,9 +26,6 @@ constexpr size_t PackedLength(Packed packed) { return static_cast<size_t>(packed
 // digits. REQUIRES: `word` is plain ASCII of at most kMaxPacked bytes.
 Packed PackLowerCase(std::string_view word, bool* number);
 
-// Packs `word` as it is. REQUIRES: as for PackLowerCase.
-Packed Pack(std::string_view word);
-
 // The word that `packed` holds.
 std::string Unpack(Packed packed);
 

@@ -186,12 +186,18 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
   struct Case {
     const char* name;
     Reply reply;
+    const char* cause = "";  // part of the report that names the cause
   };
   const Case cases[] = {
       {"404", Reply::Status(404, "<html><body>Not Found</body></html>")},
       {"500", Reply::Status(500, "<html><body>Oops</body></html>")},
       {"reset", Reply{"HTTP/1.0 200 OK\r\n\r\nzz\nyy\n", true, std::chrono::milliseconds(200)}},
       {"short body", Reply::Short("zz\nyy\n", 1000)},
+      // A document that declares Latin-1 is written out in Latin-1, which
+      // is not UTF-8: the press fails as it decodes.
+      {"not UTF-8",
+       Reply::Ok("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">caf\xe9 au lait\n"),
+       "not valid UTF-8"},
   };
   for (const Case& c : cases) {
     server_.set_reply(c.reply);
@@ -200,6 +206,7 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
     EXPECT_EQ(TextArea(), before) << c.name;
     EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << c.name << report;
     EXPECT_NE(report.find("OnGenerate"), std::string::npos) << c.name << report;
+    EXPECT_NE(report.find(c.cause), std::string::npos) << c.name << report;
   }
 
   UseProxy(UnusedPort());
@@ -213,23 +220,6 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
   TypeKeyword("ok");
   EXPECT_EQ(Press(), "");
   EXPECT_EQ(TextArea(), Expected("ok", true, 1));
-}
-
-// A document that declares Latin-1 is written out in Latin-1, which is not
-// UTF-8: the press fails as it decodes, and the list stays as it was.
-TEST_F(WindowTest, MarkupThatIsNotUtf8KeepsThePreviousList) {
-  server_.set_reply(Reply::Ok(kDocument));
-  TypeKeyword("abc");
-  Press();
-  const std::string before = TextArea();
-  ASSERT_EQ(before, Expected("abc", true, 1));
-
-  server_.set_reply(Reply::Ok(
-      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">caf\xe9 au lait\n"));
-  const std::string report = Press();
-  EXPECT_EQ(TextArea(), before);
-  EXPECT_NE(report.find("not valid UTF-8"), std::string::npos) << report;
-  EXPECT_NE(report.find("OnGenerate"), std::string::npos) << report;
 }
 
 }  // namespace

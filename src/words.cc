@@ -121,9 +121,10 @@ struct WordCollector::State {
   // A word lands in one list or the other by its lower-case form, so the
   // two lists never share a word.
   void KeepLower(std::string lower, size_t length) {
-    if (lower.size() <= kMaxPacked && IsPlainAscii(lower))
-      packed.insert(Pack(lower));
-    else
+    if (lower.size() <= kMaxPacked && IsPlainAscii(lower)) {
+      bool number;  // known to be false: numbers are not kept
+      packed.insert(PackLowerCase(lower, &number));
+    } else
       others.push_back({length, std::move(lower)});
   }
 
