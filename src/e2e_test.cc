@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/library_markup.h"
 #include "src/test_http_server.h"
 
 extern char** environ;
@@ -124,7 +125,10 @@ std::string Y(int y) { return std::to_string(kTop + y); }
 TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
   TestHttpServer server;
-  server.set_reply(Reply::Ok("Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n"));
+  const std::string document = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
+  server.set_reply(Reply::Ok(document));
+  // The program fetches from its built-in address; a user's proxy setting
+  // takes the request to the test's server.
   Child program({DOMAIN_NAMES_BINARY},
                 {"http_proxy=http://127.0.0.1:" + std::to_string(server.port()) + "/"});
   ASSERT_TRUE(program.started());
@@ -142,9 +146,9 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; })) << "no request was made";
 
   // Select the whole result and read it back from the X selection.
-  const std::string expected =
-      "abc\npabc\nenabc\noxabc\ntrabc\nw3abc\nb2babc\ncatabc\ndogabc\ndtdabc\norgabc\n"
-      "recabc\nsunabc\nw3cabc\nwwwabc\n";
+  std::string expected;
+  for (const std::string& word : LibraryWords(document, 3)) expected += word + "abc\n";
+  ASSERT_NE(expected.find("\ncatabc\n"), std::string::npos) << expected;
   std::string selected;
   EXPECT_TRUE(WaitFor([&] {
     Xdotool({"mousemove", X(190), Y(400), "click", "1"});

@@ -1,22 +1,24 @@
+// The fetch, with whichever HTTP client the build uses: the same tests run
+// against libxml2's own client and against libcurl.
 #include "src/fetch.h"
 
 #include <gtest/gtest.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-#include <unistd.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "src/http_response.h"
+#include "src/library_markup.h"
 #include "src/test_http_server.h"
 #include "src/word_list.h"
-#include "src/words.h"
 
 namespace {
 
 // These tests talk to their server directly; a proxy from the environment
-// would take the requests elsewhere. libxml2 reads it once, at first use.
+// would take the requests elsewhere.
 const bool kNoProxy = [] {
   unsetenv("http_proxy");
   unsetenv("HTTP_PROXY");
@@ -26,10 +28,11 @@ const bool kNoProxy = [] {
 const std::string kPath = kWordListPath;
 
 // The whole markup of the document at `address`, gathered from its pieces.
-Result<std::string> FetchMarkup(const std::string& address) {
+Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nullptr) {
   std::string markup;
   Result<size_t> fetched = FetchSerialised(address, [&](std::string_view piece) {
     markup += piece;
+    if (pieces != nullptr) ++*pieces;
     return true;
   });
   if (!fetched.ok()) return Result<std::string>::Fail(fetched.error());
@@ -37,11 +40,13 @@ Result<std::string> FetchMarkup(const std::string& address) {
   return Result<std::string>::Ok(std::move(markup));
 }
 
+std::string AddressOn(int port) { return "http://127.0.0.1:" + std::to_string(port) + kPath; }
+
 class FetchTest : public testing::Test {
  protected:
   std::string address() const { return server_.base() + kPath; }
 
-  // Fetches and returns what was written to standard error meanwhile.
+  // Fetches; `stderr_text` gets what was written to standard error meanwhile.
   Result<std::string> Fetch(std::string* stderr_text = nullptr) {
     testing::internal::CaptureStderr();
     Result<std::string> result = FetchMarkup(address());
@@ -50,19 +55,30 @@ class FetchTest : public testing::Test {
     return result;
   }
 
+  // Fetches `reply`, which must fail with `cause` in the sentence.
+  void ExpectFailure(const Reply& reply, const std::string& cause) {
+    server_.set_reply(reply);
+    std::string err;
+    Result<std::string> result = Fetch(&err);
+    ASSERT_FALSE(result.ok()) << "gave: " << result.value();
+    EXPECT_NE(result.error().find("Could not fetch the word list from " + address()), std::string::npos)
+        << result.error();
+    EXPECT_NE(result.error().find(cause), std::string::npos) << result.error();
+    EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
+  }
+
   TestHttpServer server_;
 };
 
-TEST_F(FetchTest, FetchesParsesAndSerialisesTheWholeDocument) {
-  server_.set_reply(Reply::Ok("Apple\nbanana\ncherry & pie\n"));
+TEST_F(FetchTest, FetchesWhatTheLibraryMakesOfTheWholeDocument) {
+  const std::string body = "Apple\nbanana\ncherry & pie\n";
+  server_.set_reply(Reply::Ok(body));
   std::string err;
   Result<std::string> result = Fetch(&err);
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(err, "") << "a fetch that succeeds prints nothing";
-  const std::string_view markup = result.value();
-  EXPECT_EQ(markup.front(), '<');
-  EXPECT_NE(markup.find("Apple\nbanana\ncherry &amp; pie"), std::string::npos) << markup;
-  EXPECT_NE(markup.find("<html>"), std::string::npos) << markup;
+  EXPECT_EQ(result.value(), LibraryMarkup(body));
+  EXPECT_NE(result.value().find("banana"), std::string::npos) << result.value();
   ASSERT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(server_.requests()[0], "GET " + kPath + " HTTP/1.0");
 }
@@ -77,6 +93,54 @@ TEST_F(FetchTest, EachFetchIsANewRequest) {
   EXPECT_EQ(server_.requests().size(), 2u);
 }
 
+// The markup in pieces is byte for byte what libxml2's own serialiser
+// writes into memory for the same document.
+TEST_F(FetchTest, PiecesAreWhatTheSerialiserWritesIntoMemory) {
+  std::string large;
+  for (int i = 0; i < 20'000; ++i) large += "Word" + std::to_string(i) + " <b>bold</b> &amp; café\n";
+  const std::string bodies[] = {
+      "Cat\ndog\nOx\n",
+      std::string("nul\0inside\n", 11),
+      "<meta charset=\"iso-8859-1\">caf\xe9\n",
+      large,
+  };
+  for (const std::string& body : bodies) {
+    server_.set_reply(Reply::Ok(body));
+    size_t pieces = 0;
+    Result<std::string> result = FetchMarkup(address(), &pieces);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(result.value() == LibraryMarkup(body)) << body.substr(0, 40) << "\ngave:\n"
+                                                       << result.value().substr(0, 400);
+    if (body.size() > 100'000) {
+      EXPECT_GT(pieces, 1u) << "the markup should come in pieces";
+    }
+  }
+}
+
+// The charset of Content-Type reaches the parser as libxml2's own loader
+// passes it: for XML media types only.
+TEST_F(FetchTest, ContentTypeCharsetReachesTheParserForXmlOnly) {
+  struct Case {
+    const char* content_type;
+    const char* encoding;  // what the parser is given
+  };
+  const Case cases[] = {
+      {"text/plain; charset=windows-1252", nullptr},
+      {"text/html; charset=windows-1252", nullptr},
+      {"application/xml; charset=windows-1252", "windows-1252"},
+      {"image/svg+xml;charset=windows-1252", "windows-1252"},
+      {"text/xml", nullptr},
+  };
+  // A euro sign and an e with acute accent in windows-1252.
+  const std::string body = "price\x80\ncaf\xe9\n";
+  for (const Case& c : cases) {
+    server_.set_reply(Reply::Ok(body, c.content_type));
+    Result<std::string> result = FetchMarkup(address());
+    ASSERT_TRUE(result.ok()) << c.content_type << ": " << result.error();
+    EXPECT_TRUE(result.value() == LibraryMarkup(body, c.encoding)) << c.content_type << " gave:\n" << result.value();
+  }
+}
+
 TEST_F(FetchTest, FailuresNeverYieldPartOfADocument) {
   struct Case {
     const char* name;
@@ -84,86 +148,82 @@ TEST_F(FetchTest, FailuresNeverYieldPartOfADocument) {
     const char* cause;  // part of the sentence that names the cause
   };
   const std::string body = "alpha\nbeta\ngamma\n";
+  const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: ";
   const Case cases[] = {
-      {"404", Reply::Status(404, "<html><body>Not Found here</body></html>"), "failed to load HTTP resource"},
-      {"500", Reply::Status(500, "<html><body>Internal trouble</body></html>"), "failed to load HTTP resource"},
-      {"body cut short", Reply::Short(body, body.size() + 100), "announced"},
+      {"404", Reply::Status(404, "<html><body>Not Found here</body></html>"), "answered with status 404"},
+      {"500", Reply::Status(500, "<html><body>Internal trouble</body></html>"), "answered with status 500"},
+      {"body cut short", Reply::Short(body, body.size() + 100), "ended after 17 of the 117 bytes"},
       {"reset mid-body", Reply{"HTTP/1.0 200 OK\r\n\r\n" + body, true, std::chrono::milliseconds(200)}, "reset"},
       {"no HTTP at all", Reply{"\x13\x37 random bytes\r\n\r\nmore"}, "did not answer with an HTTP status"},
-      {"unfollowed redirect", Reply{"HTTP/1.0 304 Not Modified\r\n\r\n"}, "status 304"},
+      {"unfollowed redirect", Reply{"HTTP/1.0 304 Not Modified\r\n\r\n"}, "answered with status 304"},
+      {"redirect loop", Reply{redirect + address() + "\r\n\r\n"}, "no response came"},
+      {"redirect to https", Reply{redirect + "https://127.0.0.1:1" + kPath + "\r\n\r\n"}, "no response came"},
+      {"redirect to a file", Reply{redirect + "file:///etc/passwd\r\n\r\n"}, "no response came"},
   };
   for (const Case& c : cases) {
-    server_.set_reply(c.reply);
-    Result<std::string> result = Fetch();
-    ASSERT_FALSE(result.ok()) << c.name << " gave: " << result.value();
-    EXPECT_NE(result.error().find(address()), std::string::npos) << result.error();
-    EXPECT_NE(result.error().find(c.cause), std::string::npos) << c.name << ": " << result.error();
+    SCOPED_TRACE(c.name);
+    ExpectFailure(c.reply, c.cause);
   }
+  EXPECT_GE(server_.requests().size(), 10u + std::size(cases)) << "a redirect loop is followed 10 times";
 }
 
 TEST_F(FetchTest, RefusedConnectionFails) {
   std::string err;
   testing::internal::CaptureStderr();
-  Result<std::string> result = FetchMarkup("http://127.0.0.1:" + std::to_string(UnusedPort()) + kPath);
+  Result<std::string> result = FetchMarkup(AddressOn(UnusedPort()));
   err = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(result.ok());
-  EXPECT_NE(result.error().find("Could not fetch the word list"), std::string::npos) << result.error();
+  EXPECT_NE(result.error().find("no response came"), std::string::npos) << result.error();
   EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
 }
 
-TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
-  // One text node of 11 MB: the parser keeps its first 10 MB and stops.
-  server_.set_reply(Reply::Ok(std::string(11'000'000, 'a') + "\nlast\n"));
+TEST_F(FetchTest, RedirectIsFollowedToAnotherServer) {
+  TestHttpServer elsewhere;
+  elsewhere.set_reply(Reply::Ok("moved\nhere\n"));
+  server_.set_reply(Reply{"HTTP/1.0 301 Moved\r\nLocation: " + elsewhere.base() + "/list.txt\r\n\r\n"});
   Result<std::string> result = Fetch();
-  ASSERT_FALSE(result.ok());
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), LibraryMarkup("moved\nhere\n"));
+  ASSERT_EQ(elsewhere.requests().size(), 1u);
+  EXPECT_EQ(elsewhere.requests()[0], "GET /list.txt HTTP/1.0");
+}
+
+// In a process of its own, since a client may read the environment once.
+TEST_F(FetchTest, HttpProxyFromTheEnvironmentIsHonoured) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  server_.set_reply(Reply::Ok("proxied\n"));
+  const std::string far_away = std::string("http://words.invalid") + kPath;
+  EXPECT_EXIT(
+      {
+        setenv("http_proxy", (server_.base() + "/").c_str(), 1);
+        const bool fetched = FetchMarkup(far_away).ok();
+        const std::vector<std::string> requests = server_.requests();
+        std::exit(fetched && requests.size() == 1 && requests[0] == "GET " + far_away + " HTTP/1.0" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
+  // One text node longer than the parser takes without HTML_PARSE_HUGE.
+  server_.set_reply(Reply::Ok(std::string(XML_MAX_TEXT_LENGTH + 1'000'000, 'a') + "\nlast\n"));
+  Result<std::string> result = Fetch();
+  ASSERT_FALSE(result.ok()) << "gave " << result.value().size() << " bytes";
   EXPECT_NE(result.error().find("stopped before the end"), std::string::npos) << result.error();
 }
 
-TEST_F(FetchTest, SerialisedDocumentSplitsIntoTheWords) {
-  server_.set_reply(Reply::Ok("Cat\ndog\nOx\n"));
-  Result<std::string> result = Fetch();
-  ASSERT_TRUE(result.ok()) << result.error();
-  Result<std::vector<std::string>> words = Words(result.value(), 3);
-  ASSERT_TRUE(words.ok());
-  // The markup's own names (html, body, p) come along as words.
-  const std::vector<std::string>& w = words.value();
-  EXPECT_EQ(w.front(), "");
-  for (const char* expected : {"ox", "cat", "dog", "p"})
-    EXPECT_NE(std::find(w.begin(), w.end(), expected), w.end()) << expected;
+TEST_F(FetchTest, ServerSilentForAMinuteFails) {
+  // A few bytes, no length announced, then silence.
+  ExpectFailure(Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false,
+                      std::chrono::seconds(150)},
+                "sent nothing for 60 s");
 }
 
-// The markup in pieces is byte for byte what libxml2's own serialiser
-// writes into memory for the same document.
-TEST_F(FetchTest, PiecesAreWhatTheSerialiserWritesIntoMemory) {
-  std::string body;
-  for (int i = 0; i < 20'000; ++i) body += "Word" + std::to_string(i) + " <b>bold</b> &amp; café\n";
-  char path[] = "/tmp/fetch-test-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
-  close(fd);
-
-  htmlDocPtr doc = htmlReadFile(path, nullptr, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-  ASSERT_NE(doc, nullptr);
-  xmlChar* bytes = nullptr;
-  int size = 0;
-  htmlDocDumpMemory(doc, &bytes, &size);
-  const std::string in_memory(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-  xmlFree(bytes);
-  xmlFreeDoc(doc);
-
-  size_t pieces = 0;
-  std::string streamed;
-  Result<size_t> fetched = FetchSerialised(path, [&](std::string_view piece) {
-    ++pieces;
-    streamed += piece;
-    return true;
-  });
-  unlink(path);
-  ASSERT_TRUE(fetched.ok()) << fetched.error();
-  EXPECT_GT(pieces, 1u) << "the markup should come in pieces";
-  EXPECT_EQ(streamed.size(), in_memory.size());
-  EXPECT_TRUE(streamed == in_memory);
+TEST_F(FetchTest, ServerThatTricklesIsCutOffAtTheResponseLimit) {
+  // A byte every half second, for longer than a response may take.
+  Reply trickling{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"};
+  trickling.trickle = std::string(2 * (kResponseLimit.count() + 30), 'z');
+  trickling.trickle_gap = std::chrono::milliseconds(500);
+  ExpectFailure(trickling, "took more than 120 s");
 }
 
 TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
@@ -174,22 +234,30 @@ TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
   EXPECT_EQ(calls, 2) << "no piece after the sink said stop";
   EXPECT_NE(refused.error().find("refused"), std::string::npos) << refused.error();
 
-  EXPECT_THROW(FetchSerialised(address(), [](std::string_view) -> bool { throw std::length_error("full"); }),
-               std::length_error);
+  EXPECT_THROW(
+      (void)FetchSerialised(address(), [](std::string_view) -> bool { throw std::length_error("full"); }),
+      std::length_error);
   // libxml2 is left as it was: the next fetch works.
   EXPECT_TRUE(Fetch().ok());
 }
 
-int handler_calls = 0;
-void CountingHandler(void*, const char*, ...) { ++handler_calls; }
+int generic_calls = 0;
+int structured_calls = 0;
+void CountingGeneric(void*, const char*, ...) { ++generic_calls; }
+void CountingStructured(void*, xmlErrorPtr) { ++structured_calls; }
 
 TEST_F(FetchTest, PutsBackTheErrorHandlersItFound) {
-  xmlSetGenericErrorFunc(nullptr, CountingHandler);
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
-  EXPECT_FALSE(FetchMarkup("http://127.0.0.1:" + std::to_string(UnusedPort()) + kPath).ok());
-  EXPECT_EQ(handler_calls, 0) << "the fetch's own messages went to the handler it found";
-  EXPECT_EQ(xmlGenericError, &CountingHandler);
+  xmlSetGenericErrorFunc(nullptr, CountingGeneric);
+  xmlSetStructuredErrorFunc(nullptr, CountingStructured);
+  // A failure that makes the parser complain: bytes that are no UTF-8.
+  server_.set_reply(Reply::Ok("caf\xe9\n"));
+  EXPECT_TRUE(Fetch().ok());
+  EXPECT_FALSE(FetchMarkup(AddressOn(UnusedPort())).ok());
+  EXPECT_EQ(generic_calls + structured_calls, 0) << "the fetch's own messages went to the handlers it found";
+  EXPECT_EQ(xmlGenericError, &CountingGeneric);
+  EXPECT_EQ(xmlStructuredError, &CountingStructured);
   xmlSetGenericErrorFunc(nullptr, nullptr);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 }  // namespace

@@ -4,20 +4,16 @@
 // on standard error, the list it held before; never names from part of a
 // document.
 #include <gtest/gtest.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/HTMLtree.h>
-#include <libxml/xmlerror.h>
-
-#include <unistd.h>
+#include <libxml/parserInternals.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
 
+#include "src/library_markup.h"
 #include "src/test_http_server.h"
 #include "src/window_fixture.h"
 #include "src/word_list.h"
-#include "src/words.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the AddressSanitizer runtime, whose allocator replaces malloc's.
@@ -31,34 +27,11 @@ namespace {
 const std::string kGood = "Cat\ndog\nOx\n";
 const std::string kKeyword = "abc";
 
-void IgnoreMessage(void*, const char*, ...) {}
-
-// The names that `body` gives when the same parser reads it from a file
+// The names that `body` gives when the same parser reads it from memory
 // rather than from the network: what a press must show if it shows anything.
-std::string NamesFromFile(const std::string& body, size_t limit) {
-  char path[] = "/tmp/hostile-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0 || write(fd, body.data(), body.size()) != static_cast<ssize_t>(body.size())) return "(no file)";
-  close(fd);
-  xmlSetGenericErrorFunc(nullptr, IgnoreMessage);
-  xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
-  htmlParserCtxtPtr parser = htmlNewParserCtxt();
-  htmlDocPtr doc = htmlCtxtReadFile(parser, path, nullptr, 0);
-  htmlFreeParserCtxt(parser);
-  xmlSetGenericErrorFunc(nullptr, nullptr);
-  xmlSetStructuredErrorFunc(nullptr, nullptr);
-  unlink(path);
-  if (doc == nullptr) return "(no document)";
-  xmlChar* bytes = nullptr;
-  int size = 0;
-  htmlDocDumpMemory(doc, &bytes, &size);
-  xmlFreeDoc(doc);
-  Result<std::vector<std::string>> words =
-      Words(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)), limit);
-  xmlFree(bytes);
-  if (!words.ok()) return "(" + words.error() + ")";
+std::string NamesFromLibrary(const std::string& body, size_t limit) {
   std::string names;
-  for (const std::string& word : words.value()) names += kKeyword + word + "\n";
+  for (const std::string& word : LibraryWords(body, limit)) names += kKeyword + word + "\n";
   return names;
 }
 
@@ -94,7 +67,7 @@ class HostileServerTest : public WindowTest {
       EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
     } else {
       EXPECT_EQ(report, "");
-      EXPECT_EQ(TextArea(), NamesFromFile(body, 6));
+      EXPECT_EQ(TextArea(), NamesFromLibrary(body, 6));
     }
   }
 
@@ -139,27 +112,35 @@ TEST_F(HostileServerTest, FiftyMegabyteBody) {
 }
 
 TEST_F(HostileServerTest, OneElevenMegabyteToken) {
-  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(std::string(11'000'000, 'q'))));
+  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(std::string(XML_MAX_TEXT_LENGTH + 1'000'000, 'q'))));
 }
 
 TEST_F(HostileServerTest, LastWordBeyondTheTextLimit) {
   std::string body;
-  while (body.size() < 10'000'000) body += "alpha\nbeta\n";
+  while (body.size() < XML_MAX_TEXT_LENGTH) body += "alpha\nbeta\n";
   body += "omega\n";
   EXPECT_TRUE(PressFailsCleanly(Reply::Ok(body)));
 }
 
 TEST_F(HostileServerTest, RedirectLoop) {
   EXPECT_TRUE(PressFailsCleanly(
-      Reply{std::string("HTTP/1.0 302 Found\r\nLocation: ") + kWordListAddress + "\r\n\r\n"}));
+      Reply{"HTTP/1.0 302 Found\r\nLocation: " + w_->word_list_address + "\r\n\r\n"}));
   EXPECT_GE(server_.requests().size(), 10u);
 }
 
 TEST_F(HostileServerTest, StallPastTheLibraryTimeLimit) {
-  // A few bytes, no length announced, then silence: the library waits out
+  // A few bytes, no length announced, then silence: the client waits out
   // its time limit and would take what came as the whole document.
   EXPECT_TRUE(PressFailsCleanly(
       Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false, std::chrono::seconds(150)}));
+}
+
+TEST_F(HostileServerTest, TrickleForLongerThanAResponseMayTake) {
+  // A byte a second after a few words: the client would take it for hours.
+  Reply trickling{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n"};
+  trickling.trickle = std::string(200, 'z');
+  trickling.trickle_gap = std::chrono::seconds(1);
+  EXPECT_TRUE(PressFailsCleanly(trickling));
 }
 
 size_t LiveHeapBytes() {

@@ -3,10 +3,11 @@
 
 #include "src/heap_policy.h"
 #include "src/window.h"
+#include "src/word_list.h"
 
 int main() {
   KeepFreedMemoryForTheNextPress();
-  Result<std::unique_ptr<Window>> window = BuildWindow();
+  Result<std::unique_ptr<Window>> window = BuildWindow(kWordListAddress);
   if (!window.ok()) {
     std::cerr << window.error() << std::endl;
     return 1;

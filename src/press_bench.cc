@@ -6,8 +6,6 @@
 //
 // Usage: press_bench WORD_LIST [RUNS]
 // REQUIRES: an X display (./bench provides one).
-#include <libxml/nanohttp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include "src/fetch.h"
 #include "src/heap_meter.h"
 #include "src/heap_policy.h"
+#include "src/http_response.h"
 #include "src/test_http_server.h"
 #include "src/window.h"
 #include "src/word_list.h"
@@ -90,7 +89,7 @@ int main(int argc, char** argv) {
   server.set_reply(Reply::Ok(body));
   const std::string address = server.base() + kWordListPath;
 
-  Result<std::unique_ptr<Window>> made = BuildWindow();
+  Result<std::unique_ptr<Window>> made = BuildWindow(address);
   if (!made.ok()) {
     std::cerr << made.error() << "\n";
     return 1;
@@ -98,9 +97,6 @@ int main(int argc, char** argv) {
   Window& window = *made.value();
   toolkit::Tk& tk = *window.toolkit;
   tk.update();
-  // The window fetches from its fixed address; send that through our server.
-  xmlNanoHTTPInit();
-  xmlNanoHTTPScanProxy((server.base() + "/").c_str());
 
   Figures f;
   for (int run = 0; run < runs; ++run) {
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
   const double floor = f.libxml2 + f.tk_inserts;
   std::printf("word list: %zu bytes, %zu lines served; markup %zu bytes; %zu names at limit %zu\n", body.size(),
               static_cast<size_t>(std::count(body.begin(), body.end(), '\n')), f.markup, f.lines, kLimit);
-  std::printf("best of %d runs:\n", runs);
+  std::printf("HTTP client: %s; best of %d runs:\n", HttpClientName(), runs);
   std::printf("  libxml2 fetch+parse+serialise  %8.1f ms\n", f.libxml2 * 1e3);
   std::printf("  Tk's own inserts, bare widget  %8.1f ms   (%.2f us per line)\n", f.tk_inserts * 1e3,
               f.tk_inserts * 1e6 / static_cast<double>(f.lines));

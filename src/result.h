@@ -11,11 +11,7 @@ template <typename T>
 class [[nodiscard]] Result {
  public:
   static Result Ok(T value) { return Result(std::move(value)); }
-  static Result Fail(std::string error) {
-    Result result;
-    result.state_.template emplace<1>(std::move(error));
-    return result;
-  }
+  static Result Fail(std::string error) { return Result(Failed{}, std::move(error)); }
 
   bool ok() const { return state_.index() == 0; }
 
@@ -27,8 +23,9 @@ class [[nodiscard]] Result {
   const std::string& error() const { return std::get<1>(state_); }
 
  private:
-  Result() = default;
+  struct Failed {};
   explicit Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Failed, std::string error) : state_(std::in_place_index<1>, std::move(error)) {}
 
   std::variant<T, std::string> state_;
 };

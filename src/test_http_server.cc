@@ -35,8 +35,8 @@ void SendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-Reply Reply::Ok(const std::string& body) {
-  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+Reply Reply::Ok(const std::string& body, const std::string& content_type) {
+  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\n\r\n" + body};
 }
 
@@ -115,6 +115,10 @@ void TestHttpServer::Answer(int client) {
     reply = reply_;
   }
   SendAll(client, reply.bytes);
+  for (size_t i = 0; i < reply.trickle.size() && !stopping_; ++i) {
+    std::this_thread::sleep_for(reply.trickle_gap);
+    SendAll(client, reply.trickle.substr(i, 1));
+  }
   for (auto waited = std::chrono::milliseconds(0); waited < reply.stall && !stopping_;
        waited += std::chrono::milliseconds(50))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,9 +19,12 @@ struct Reply {
   std::string bytes;  // sent as they are: status line, headers and body
   bool reset = false;  // end with a reset instead of a close
   std::chrono::milliseconds stall{0};  // wait this long after sending, then end
+  // Sent after `bytes`, one byte every `trickle_gap`, before the stall.
+  std::string trickle{};
+  std::chrono::milliseconds trickle_gap{0};
 
   // 200 with a correct Content-Length.
-  static Reply Ok(const std::string& body);
+  static Reply Ok(const std::string& body, const std::string& content_type = "text/plain");
   // The given status with a short HTML error page.
   static Reply Status(int code, const std::string& body);
   // 200 announcing `announced` bytes but sending only `body`.

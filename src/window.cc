@@ -1,19 +1,15 @@
 #include "src/window.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <utility>
-
-#include "src/fetch.h"
-#include "src/word_list.h"
-#include "src/words.h"
 
 using toolkit::Options;
 using toolkit::Placement;
 
-Result<std::unique_ptr<Window>> BuildWindow() {
+Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
   auto window = std::make_unique<Window>();
   Window* w = window.get();
+  w->word_list_address = std::move(word_list_address);
   // What is being made, for the report if it fails.
   const char* making = "";
   try {
@@ -124,44 +120,15 @@ void OnLetterCountChosen(Window& window, const toolkit::Event&) {
   window.letter_count = window.letter_count_box.get();
 }
 
-namespace {
-
-// `letter_count` as a whole number. It only ever holds "0" to "6".
-size_t LetterLimit(const std::string& letter_count) {
-  size_t limit = 0;
-  const char* end = letter_count.data() + letter_count.size();
-  auto [stop, error] = std::from_chars(letter_count.data(), end, limit);
-  if (error != std::errc() || stop != end)
-    throw std::runtime_error("the letter count \"" + letter_count + "\" is not a whole number");
-  return limit;
-}
-
-}  // namespace
-
 void OnGenerate(Window& window) {
-  const std::string keyword = window.keyword_entry.get();
-  const std::optional<std::string> position = PositionCode(window);
-  const size_t limit = LetterLimit(window.letter_count);
-
-  // The markup goes through the word pipeline as it is written out, so it
-  // is never held whole; only words within the limit are kept.
-  WordCollector collector(limit);
-  bool markup_refused = false;
-  const Result<size_t> fetched = FetchSerialised(kWordListAddress, [&](std::string_view piece) {
-    markup_refused = !collector.Add(piece);
-    return !markup_refused;
-  });
-  // A refused piece stopped the fetch; the collector says why.
-  if (!fetched.ok() && !markup_refused) throw std::runtime_error(fetched.error());
-  const Result<std::vector<std::string>> words = collector.Finish();
-  if (!words.ok()) throw std::runtime_error(words.error());
+  const PressInput input{.keyword = window.keyword_entry.get(),
+                         .position = PositionCode(window),
+                         .letter_count = window.letter_count};
+  const Result<Names> names = MakeNames(window.word_list_address, input);
+  if (!names.ok()) throw std::runtime_error(names.error());
 
   window.names_text.erase("1.0", "end");
   const toolkit::TextInserter append = window.names_text.inserter("end");
-  for (const std::string& word : words.value()) {
-    if (position == kKeywordInFront)
-      append.insert({keyword, word, "\n"});
-    else if (position == kKeywordBehind)
-      append.insert({word, keyword, "\n"});
-  }
+  names.value().ForEachLine(
+      [&](std::string_view before, std::string_view after) { append.insert({before, after, "\n"}); });
 }

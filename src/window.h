@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "src/press.h"
 #include "src/result.h"
 #include "toolkit/tk.h"
-
-// Where the radio buttons put the keyword: the position codes that
-// PositionCode() gives.
-inline constexpr char kKeywordInFront[] = "1";
-inline constexpr char kKeywordBehind[] = "2";
 
 struct Window {
   Window() = default;
@@ -29,6 +25,8 @@ struct Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // Where each press fetches the word list from.
+  std::string word_list_address;
   // The chosen letter count, as the combobox shows it: "0" to "6". Plain
   // text, copied from the combobox on each choice, never a Tcl variable.
   // "1" before the window exists, as the combobox will show.
@@ -48,10 +46,11 @@ struct Window {
   toolkit::Widget names_text;
 };
 
-// Builds the window and every control, ready for the event loop. Fails with
-// a sentence naming what could not be made and the toolkit's error (e.g. no
+// Builds the window and every control, ready for the event loop; its
+// presses fetch the word list from `word_list_address`. Fails with a
+// sentence naming what could not be made and the toolkit's error (e.g. no
 // display); then nothing has been shown.
-Result<std::unique_ptr<Window>> BuildWindow();
+Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address);
 
 // Runs the event loop until the window is closed.
 void RunEventLoop(Window& window);
@@ -67,8 +66,8 @@ std::optional<std::string> PositionCode(Window& window);
 void OnLetterCountChosen(Window& window, const toolkit::Event& event);
 
 // Fetches the word list and fills the text area with one name per line.
-// Throws with the cause if the fetch or decoding fails; the text area then
-// keeps what it held.
+// Throws with the cause if the press fails (MakeNames()); the text area
+// then keeps what it held.
 void OnGenerate(Window& window);
 
 #endif  // DOMAIN_NAMES_WINDOW_H_

@@ -4,7 +4,6 @@
 #define DOMAIN_NAMES_WINDOW_FIXTURE_H_
 
 #include <gtest/gtest.h>
-#include <libxml/nanohttp.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,15 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "src/window.h"
 #include "src/test_http_server.h"
+#include "src/window.h"
+#include "src/word_list.h"
 
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "these tests need an X display; ./test provides one with Xvfb";
-    Result<std::unique_ptr<Window>> made = BuildWindow();
+    // The window fetches from the test's server instead of the real host.
+    Result<std::unique_ptr<Window>> made = BuildWindow(server_.base() + kWordListPath);
     ASSERT_TRUE(made.ok()) << made.error();
     w_ = std::move(made.value());
     // Let the window appear on the display before it is measured.
@@ -30,14 +31,6 @@ class WindowTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     w_->toolkit->update();
-    // The program fetches from its fixed address; route it to our server
-    // the way a user's proxy setting would.
-    UseProxy(server_.port());
-  }
-
-  static void UseProxy(int port) {
-    xmlNanoHTTPInit();
-    xmlNanoHTTPScanProxy(("http://127.0.0.1:" + std::to_string(port) + "/").c_str());
   }
 
   std::string Tcl(const std::vector<toolkit::Value>& words) { return w_->toolkit->call(words); }
@@ -46,6 +39,8 @@ class WindowTest : public testing::Test {
   // a person would after opening it.
   void SelectInCombobox(const std::string& entry) {
     const std::string cb = w_->letter_count_box.path();
+    // The list box inside the drop-down, by the path that Tk's ttk library
+    // gives it (ttk/combobox.tcl); not an interface of Tk's.
     const std::string list = cb + ".popdown.f.l";
     Tcl({"ttk::combobox::Post", cb});
     w_->toolkit->update();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "src/library_markup.h"
 #include "src/test_http_server.h"
 #include "src/window_fixture.h"
 #include "src/word_list.h"
@@ -110,17 +111,15 @@ TEST_F(WindowTest, RadioButtonsGiveThePositionCode) {
   }
 }
 
-// The served document, and every word that the program draws from it
-// (markup included), in the order it writes them.
+// The served document. The words drawn from it include the markup's own,
+// which differ between libxml2's versions: the expected names follow the
+// library's own serialisation of the document.
 const std::string kDocument = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
-const Lines kWords = {"",     "p",    "en",   "ox",   "tr",    "w3",     "b2b",    "cat",    "dog",
-                      "dtd",  "org",  "rec",  "sun",  "w3c",   "www",    "body",   "html",   "http",
-                      "loose", "html40", "public", "doctype", "transitional"};
 
 std::string Expected(const std::string& keyword, bool in_front, size_t limit) {
   std::string text;
-  for (const std::string& word : kWords)
-    if (word.size() <= limit) text += (in_front ? keyword + word : word + keyword) + "\n";
+  for (const std::string& word : LibraryWords(kDocument, limit))
+    text += (in_front ? keyword + word : word + keyword) + "\n";
   return text;
 }
 
@@ -142,7 +141,7 @@ TEST_F(WindowTest, BeforeAnyChoiceTheLimitIsOne) {
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("go");
   Press();
-  EXPECT_EQ(TextArea(), "go\ngop\n");
+  EXPECT_EQ(TextArea(), Expected("go", true, 1));
 }
 
 TEST_F(WindowTest, KeywordIsUsedExactlyAsTyped) {
@@ -150,10 +149,11 @@ TEST_F(WindowTest, KeywordIsUsedExactlyAsTyped) {
   const std::string keyword = " [exit 7]$x{\"域名😀 ";
   TypeKeyword(keyword);
   Press();
-  EXPECT_EQ(TextArea(), keyword + "\n" + keyword + "p\n");
+  EXPECT_EQ(TextArea(), Expected(keyword, true, 1));
   TypeKeyword("");
   Press();
-  EXPECT_EQ(TextArea(), "\np\n");
+  EXPECT_EQ(TextArea(), Expected("", true, 1));
+  EXPECT_EQ(TextArea().substr(0, 1), "\n") << "the first line is the empty keyword";
 }
 
 TEST_F(WindowTest, EachPressFetchesOnce) {
@@ -162,8 +162,7 @@ TEST_F(WindowTest, EachPressFetchesOnce) {
   EXPECT_EQ(server_.requests().size(), 1u);
   Press();
   ASSERT_EQ(server_.requests().size(), 2u);
-  EXPECT_EQ(server_.requests()[1],
-            std::string("GET ") + kWordListAddress + " HTTP/1.0");
+  EXPECT_EQ(server_.requests()[1], std::string("GET ") + kWordListPath + " HTTP/1.0");
 }
 
 TEST_F(WindowTest, PositionWithoutCodeClearsAndWritesNothing) {
@@ -186,13 +185,14 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
   struct Case {
     const char* name;
     Reply reply;
-    const char* cause = "";  // part of the report that names the cause
+    const char* cause;  // part of the report that names the cause
   };
   const Case cases[] = {
-      {"404", Reply::Status(404, "<html><body>Not Found</body></html>")},
-      {"500", Reply::Status(500, "<html><body>Oops</body></html>")},
-      {"reset", Reply{"HTTP/1.0 200 OK\r\n\r\nzz\nyy\n", true, std::chrono::milliseconds(200)}},
-      {"short body", Reply::Short("zz\nyy\n", 1000)},
+      {"404", Reply::Status(404, "<html><body>Not Found</body></html>"), "answered with status 404"},
+      {"500", Reply::Status(500, "<html><body>Oops</body></html>"), "answered with status 500"},
+      {"reset", Reply{"HTTP/1.0 200 OK\r\n\r\nzz\nyy\n", true, std::chrono::milliseconds(200)}, "reset"},
+      {"short body", Reply::Short("zz\nyy\n", 1000), "ended after 6 of the 1000 bytes"},
+
       // A document that declares Latin-1 is written out in Latin-1, which
       // is not UTF-8: the press fails as it decodes.
       {"not UTF-8",
@@ -209,17 +209,37 @@ TEST_F(WindowTest, FailedFetchKeepsThePreviousList) {
     EXPECT_NE(report.find(c.cause), std::string::npos) << c.name << report;
   }
 
-  UseProxy(UnusedPort());
+  const std::string address = w_->word_list_address;
+  w_->word_list_address = "http://127.0.0.1:" + std::to_string(UnusedPort()) + kWordListPath;
   std::string report = Press();
   EXPECT_EQ(TextArea(), before) << "refused";
   EXPECT_NE(report.find("Could not fetch the word list"), std::string::npos) << report;
 
   // The window works again once the server does.
-  UseProxy(server_.port());
+  w_->word_list_address = address;
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("ok");
   EXPECT_EQ(Press(), "");
   EXPECT_EQ(TextArea(), Expected("ok", true, 1));
+}
+
+// A pasted text as keyword would make names too large to write: the press
+// fails before it empties the text area.
+TEST_F(WindowTest, KeywordThatMakesTheNamesTooLargeKeepsTheList) {
+  std::string document;
+  for (int i = 0; i < 100; ++i) document += "w" + std::to_string(i) + "\n";
+  server_.set_reply(Reply::Ok(document));
+  SelectInCombobox("6");
+  TypeKeyword("abc");
+  ASSERT_EQ(Press(), "");
+  const std::string before = TextArea();
+
+  TypeKeyword(std::string(1 << 20, 'k'));
+  const std::string report = Press();
+  EXPECT_TRUE(TextArea() == before) << "the list changed";
+  EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report.substr(0, 500);
+  EXPECT_NE(report.find("more than the 64.0 MiB that a press writes at most"), std::string::npos)
+      << report.substr(0, 500);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "src/connection_deadline.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A listening socket on loopback, and connections to it.
+class Loopback {
+ public:
+  Loopback() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener_, 8), 0);
+    socklen_t length = sizeof address_;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
+  }
+  ~Loopback() { close(listener_); }
+
+  // A connected client socket; `accepted` gets the server's end.
+  int Connect(int* accepted) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
+    *accepted = accept(listener_, nullptr, nullptr);
+    return client;
+  }
+
+ private:
+  int listener_ = -1;
+  sockaddr_in address_{};
+};
+
+// What a blocking read of `fd` gets: its byte, 0 at the end of the stream.
+int ReadOne(int fd) {
+  char byte = 0;
+  const ssize_t n = recv(fd, &byte, 1, 0);
+  return n == 1 ? byte : static_cast<int>(n);
+}
+
+TEST(ConnectionDeadlineTest, WakesAReadOnAConnectionMadeAfterIt) {
+  Loopback server;
+  ConnectionDeadline deadline(milliseconds(300));
+  int accepted = -1;
+  const int client = server.Connect(&accepted);
+  EXPECT_FALSE(deadline.passed());
+  // Blocks until the deadline shuts the connection down.
+  EXPECT_EQ(ReadOne(client), 0);
+  EXPECT_TRUE(deadline.passed());
+  close(client);
+  close(accepted);
+}
+
+TEST(ConnectionDeadlineTest, LeavesOlderConnectionsAndTheServerSideAlone) {
+  Loopback server;
+  int older_accepted = -1;
+  const int older = server.Connect(&older_accepted);
+  int accepted = -1;
+  int client = -1;
+  {
+    ConnectionDeadline deadline(milliseconds(100));
+    client = server.Connect(&accepted);
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_TRUE(deadline.passed());
+  }
+  // The older connection still carries bytes both ways.
+  ASSERT_EQ(send(older_accepted, "x", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(ReadOne(older), 'x');
+  ASSERT_EQ(send(older, "y", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(ReadOne(older_accepted), 'y');
+  // The server's end of the new one was not shut down: it can still send.
+  EXPECT_EQ(send(accepted, "z", 1, MSG_NOSIGNAL), 1);
+  for (int fd : {older, older_accepted, client, accepted}) close(fd);
+}
+
+TEST(ConnectionDeadlineTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
+  Loopback server;
+  ConnectionDeadline deadline(milliseconds(50));
+  std::this_thread::sleep_for(milliseconds(200));
+  ASSERT_TRUE(deadline.passed());
+  int accepted = -1;
+  const int client = server.Connect(&accepted);
+  EXPECT_EQ(ReadOne(client), 0);
+  close(client);
+  close(accepted);
+}
+
+TEST(ConnectionDeadlineTest, DestroyedInTimeItTouchesNothing) {
+  Loopback server;
+  int accepted = -1;
+  int client = -1;
+  const auto started = std::chrono::steady_clock::now();
+  {
+    ConnectionDeadline deadline(std::chrono::seconds(30));
+    client = server.Connect(&accepted);
+    EXPECT_FALSE(deadline.passed());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the wait was not stopped";
+  ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+  EXPECT_EQ(ReadOne(client), 'x');
+  close(client);
+  close(accepted);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// One HTTP GET of an http:// address, its response's body read piece by
+// piece, never held whole. The parser pulls the body through Read().
+//
+// The program is built with one of two clients: libxml2's own, where the
+// library has it, or libcurl, where it has none. Both behave alike: they
+// follow at most 10 redirects, to http:// addresses only; honour the
+// http_proxy environment variable; give up on a server silent for
+// kSilenceLimit; and end a response that takes more than kResponseLimit in
+// all. A body cut short, a reset or a stall makes Read() fail rather than
+// end, so that part of a document never passes for the whole.
+//
+// An HttpResponse owns its connection; it is closed when the response is
+// destroyed.
+#ifndef DOMAIN_NAMES_HTTP_RESPONSE_H_
+#define DOMAIN_NAMES_HTTP_RESPONSE_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "src/result.h"
+
+// How long a server may stay silent, as libxml2's client waits.
+inline constexpr std::chrono::seconds kSilenceLimit{60};
+// How long one response may take from the request to its last byte.
+inline constexpr std::chrono::seconds kResponseLimit{120};
+
+// The client this build fetches with: "libxml2" or "libcurl".
+const char* HttpClientName();
+
+// What the head of a response said.
+struct ResponseHead {
+  int status = 0;            // 0 when the server sent no HTTP status line
+  std::string content_type;  // the Content-Type header as sent, or empty
+  std::string address;       // where the body came from, after redirects
+};
+
+class HttpResponse {
+ public:
+  // Sends a GET for `address` and reads the response's head. Fails with a
+  // sentence naming the cause when no response came (no connection, too
+  // many redirects, a redirect away from http://, a limit passed).
+  static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address);
+
+  ~HttpResponse();
+  HttpResponse(const HttpResponse&) = delete;
+  HttpResponse& operator=(const HttpResponse&) = delete;
+
+  const ResponseHead& head() const;
+
+  // Copies up to `size` next bytes of the body into `buffer` and returns
+  // how many; 0 once the body has ended whole; -1 once it cannot, and from
+  // then on, with failure() saying why. Never throws: the parser calls it.
+  int Read(char* buffer, int size) noexcept;
+
+  // Why Read() failed, as a sentence; empty while it has not.
+  std::string failure() const;
+
+ private:
+  struct State;
+  explicit HttpResponse(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+#endif  // DOMAIN_NAMES_HTTP_RESPONSE_H_

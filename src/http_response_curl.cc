@@ -1,0 +1,206 @@
+// HttpResponse through libcurl, for a libxml2 without an HTTP client. The
+// transfer runs on the multi interface, driven from Read(): each call runs
+// it until some of the body is there, and the transfer pauses while the
+// parser has not taken the last piece, so no more than one piece is held.
+// The options give it libxml2's client's behaviour (see the header).
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "src/http_failures.h"
+#include "src/http_response.h"
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// libcurl's process-wide set-up, once, before the first transfer.
+bool CurlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+}  // namespace
+
+const char* HttpClientName() { return "libcurl"; }
+
+struct HttpResponse::State {
+  ~State() {
+    if (multi && easy) curl_multi_remove_handle(multi.get(), easy.get());
+  }
+
+  // Takes a piece of the body; pauses the transfer while the last one is
+  // still there.
+  static size_t OnBody(char* data, size_t, size_t size, void* context) noexcept {
+    auto* s = static_cast<State*>(context);
+    if (s->taken < s->piece.size()) {
+      s->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    try {
+      s->piece.assign(data, size);
+    } catch (...) {
+      return 0;  // which libcurl takes as a failed write
+    }
+    s->taken = 0;
+    return size;
+  }
+
+  // Runs the transfer until there is something of the body to take or it
+  // has ended.
+  void Run() noexcept {
+    while (!done && taken >= piece.size()) {
+      if (paused) {
+        paused = false;
+        // May hand over the held piece at once, through OnBody.
+        curl_easy_pause(easy.get(), CURLPAUSE_CONT);
+        continue;
+      }
+      int running = 0;
+      if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
+        done = true;
+        result = CURLE_FAILED_INIT;
+        std::snprintf(error, sizeof error, "%s", curl_multi_strerror(code));
+        return;
+      }
+      int left = 0;
+      while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE) {
+          done = true;
+          result = message->data.result;
+        }
+      if (!done && taken >= piece.size()) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  // What a failed transfer failed of.
+  HttpFailure FailureOf() const noexcept {
+    switch (result) {
+      case CURLE_OK:
+        return HttpFailure::kNone;
+      case CURLE_OPERATION_TIMEDOUT:
+        return std::chrono::steady_clock::now() - started >= kResponseLimit - std::chrono::seconds(1)
+                   ? HttpFailure::kTooSlow
+                   : HttpFailure::kSilent;
+      case CURLE_PARTIAL_FILE:
+        return HttpFailure::kShort;
+      case CURLE_RECV_ERROR:
+        return os_errno == ECONNRESET ? HttpFailure::kReset : HttpFailure::kReadFailed;
+      case CURLE_WEIRD_SERVER_REPLY:
+        return HttpFailure::kNoStatus;
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        // An answer without a status line, which libcurl takes for HTTP/0.9,
+        // or a redirect away from http://.
+        return status == 0 && std::strstr(error, "HTTP/0.9") != nullptr ? HttpFailure::kNoStatus
+                                                                        : HttpFailure::kNoResponse;
+      default:
+        return got_body ? HttpFailure::kReadFailed : HttpFailure::kNoResponse;
+    }
+  }
+
+  std::unique_ptr<CURL, EasyDeleter> easy;
+  std::unique_ptr<CURLM, MultiDeleter> multi;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  ResponseHead head;
+  std::string piece;  // the body's latest piece
+  size_t taken = 0;   // how much of it the parser has taken
+  bool paused = false;
+  bool got_body = false;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+  long status = 0;
+  long os_errno = 0;
+  char error[CURL_ERROR_SIZE] = {};
+  HttpFailure failure = HttpFailure::kNone;
+};
+
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address) {
+  using Made = Result<std::unique_ptr<HttpResponse>>;
+  if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+  auto state = std::make_unique<State>();
+  State& s = *state;
+  s.easy.reset(curl_easy_init());
+  s.multi.reset(curl_multi_init());
+  if (!s.easy || !s.multi) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+  CURL* easy = s.easy.get();
+  const auto seconds = [](std::chrono::seconds limit) { return static_cast<long>(limit.count()); };
+  // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10
+  // redirects, 60 s for the connection and for any silence; and the
+  // program's own limit on the whole response. http_proxy is libcurl's
+  // default.
+  bool set = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds(kSilenceLimit)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds(kSilenceLimit)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds(kResponseLimit)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s) == CURLE_OK;
+  if (!set || curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK)
+    return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl refused the request's options"));
+
+  // The head has come once the first piece of the body has, or the
+  // transfer ended.
+  s.Run();
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &s.status);
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &s.os_errno);
+  s.head.status = static_cast<int>(s.status);
+  if (const char* type = nullptr; curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    s.head.content_type = type;
+  if (const char* url = nullptr; curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+    s.head.address = url;
+  else
+    s.head.address = address;
+  s.got_body = !s.piece.empty();
+  // With no head, or only that of a redirect it did not follow, there is
+  // no response to read; a failure after a head is the body's.
+  const bool redirect = s.status >= 300 && s.status < 400;
+  if (s.done && s.result != CURLE_OK && !s.got_body && (s.status == 0 || redirect))
+    return Made::Fail(Describe(s.FailureOf(), s.error));
+  return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
+}
+
+HttpResponse::HttpResponse(std::unique_ptr<State> state) : state_(std::move(state)) {}
+HttpResponse::~HttpResponse() = default;
+
+const ResponseHead& HttpResponse::head() const { return state_->head; }
+
+std::string HttpResponse::failure() const {
+  const State& s = *state_;
+  curl_off_t received = 0, announced = -1;
+  curl_easy_getinfo(s.easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(s.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  return Describe(s.failure, s.failure == HttpFailure::kReadFailed ? s.error : "", received, announced);
+}
+
+int HttpResponse::Read(char* buffer, int size) noexcept {
+  State& s = *state_;
+  if (s.failure != HttpFailure::kNone) return -1;
+  s.Run();
+  if (s.taken < s.piece.size()) {
+    s.got_body = true;
+    const size_t n = std::min(s.piece.size() - s.taken, static_cast<size_t>(std::max(size, 0)));
+    std::memcpy(buffer, s.piece.data() + s.taken, n);
+    s.taken += n;
+    return static_cast<int>(n);
+  }
+  curl_easy_getinfo(s.easy.get(), CURLINFO_OS_ERRNO, &s.os_errno);
+  s.failure = s.FailureOf();
+  return s.failure == HttpFailure::kNone ? 0 : -1;
+}

@@ -1,0 +1,101 @@
+// HttpResponse through libxml2's own HTTP client (nanohttp). The client
+// waits at most 60 s for each read but sets no limit on a whole response,
+// and it ends a body the same way on a close, a reset and a timeout; the
+// state below tells these apart, and a ConnectionDeadline sets the limit.
+#include <libxml/nanohttp.h>
+#include <libxml/xmlmemory.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "src/connection_deadline.h"
+#include "src/http_failures.h"
+#include "src/http_response.h"
+
+namespace {
+
+// Slack for clock granularity when telling a timeout from an early close.
+constexpr std::chrono::milliseconds kTimeoutSlack{500};
+
+bool WaitedOutTheClient(std::chrono::steady_clock::time_point started) {
+  return std::chrono::steady_clock::now() - started >= kSilenceLimit - kTimeoutSlack;
+}
+
+}  // namespace
+
+const char* HttpClientName() { return "libxml2"; }
+
+struct HttpResponse::State {
+  ~State() {
+    if (http != nullptr) xmlNanoHTTPClose(http);
+  }
+
+  ConnectionDeadline deadline{kResponseLimit};
+  void* http = nullptr;  // the client's context
+  ResponseHead head;
+  long long received = 0;
+  long long announced = -1;
+  bool reset = false;
+  HttpFailure failure = HttpFailure::kNone;
+};
+
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address) {
+  using Made = Result<std::unique_ptr<HttpResponse>>;
+  auto state = std::make_unique<State>();
+  const auto started = std::chrono::steady_clock::now();
+  char* content_type = nullptr;
+  state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
+  if (content_type != nullptr) {
+    state->head.content_type = content_type;
+    xmlFree(content_type);
+  }
+  if (state->deadline.passed()) return Made::Fail(Describe(HttpFailure::kTooSlow));
+  // The client gives no reason: it logs one, which the caller collects.
+  if (state->http == nullptr) return Made::Fail(Describe(HttpFailure::kNoResponse));
+  state->head.status = std::max(0, xmlNanoHTTPReturnCode(state->http));
+  if (state->head.status == 0 && WaitedOutTheClient(started)) return Made::Fail(Describe(HttpFailure::kSilent));
+  const char* redirected = xmlNanoHTTPRedir(state->http);
+  state->head.address = redirected != nullptr ? redirected : address;
+  return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
+}
+
+HttpResponse::HttpResponse(std::unique_ptr<State> state) : state_(std::move(state)) {}
+HttpResponse::~HttpResponse() = default;
+
+const ResponseHead& HttpResponse::head() const { return state_->head; }
+
+std::string HttpResponse::failure() const {
+  return Describe(state_->failure, "", state_->received, state_->announced);
+}
+
+int HttpResponse::Read(char* buffer, int size) noexcept {
+  State& s = *state_;
+  if (s.failure != HttpFailure::kNone) return -1;
+  errno = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const int n = xmlNanoHTTPRead(s.http, buffer, size);
+  // A reset can end a read that still returns the bytes that came before it.
+  if (errno == ECONNRESET || errno == ESHUTDOWN) s.reset = true;
+  if (n > 0) {
+    s.received += n;
+    return n;
+  }
+  // The client's end of the body. It returns 0, with nothing else to tell
+  // them apart, for a close, a reset, a read that timed out, and the shut
+  // down at the deadline.
+  s.announced = xmlNanoHTTPContentLength(s.http);
+  if (s.deadline.passed())
+    s.failure = HttpFailure::kTooSlow;
+  else if (n < 0)
+    s.failure = HttpFailure::kReadFailed;
+  else if (s.reset)
+    s.failure = HttpFailure::kReset;
+  else if (WaitedOutTheClient(started))
+    s.failure = HttpFailure::kSilent;
+  else if (s.announced >= 0 && s.received < s.announced)
+    s.failure = HttpFailure::kShort;
+  else
+    return 0;
+  return -1;
+}

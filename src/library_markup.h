@@ -1,0 +1,21 @@
+// For tests: what libxml2 itself makes of a document, so that expectations
+// follow the library in use rather than one version's markup.
+//
+// Test-only: the program never links it.
+#ifndef DOMAIN_NAMES_LIBRARY_MARKUP_H_
+#define DOMAIN_NAMES_LIBRARY_MARKUP_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// `body` parsed from memory by libxml2's HTML parser with default settings
+// (and `encoding`, if given) and serialised by htmlDocDumpMemory(); its
+// messages are dropped. "(no document)" if the parser gives none.
+std::string LibraryMarkup(std::string_view body, const char* encoding = nullptr);
+
+// The words a press writes for `body` at `limit` letters, from its
+// LibraryMarkup(); empty if that is not UTF-8.
+std::vector<std::string> LibraryWords(std::string_view body, size_t limit);
+
+#endif  // DOMAIN_NAMES_LIBRARY_MARKUP_H_

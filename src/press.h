@@ -1,0 +1,70 @@
+// A press of the generate button apart from the window: from the keyword,
+// the position code and the letter count to the names to write, one per
+// line, with the word list fetched from the address the caller gives. No
+// toolkit here; the window reads its controls, hands them in, and writes
+// the lines of the Names it gets back.
+//
+// A Names owns its keyword and words. Its size is known, and within
+// kMaxNamesText, before anything is written.
+#ifndef DOMAIN_NAMES_PRESS_H_
+#define DOMAIN_NAMES_PRESS_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/result.h"
+
+// Where the radio buttons put the keyword: the position codes.
+inline constexpr char kKeywordInFront[] = "1";
+inline constexpr char kKeywordBehind[] = "2";
+
+// The most text one press may write. The largest list the served word list
+// gives, with a ten-letter keyword, is some 40 times smaller; beyond this a
+// pasted text as keyword would freeze the window and exhaust memory.
+inline constexpr size_t kMaxNamesText = size_t{64} << 20;
+
+// What a press reads from the window.
+struct PressInput {
+  std::string keyword;                  // used exactly as typed
+  std::optional<std::string> position;  // kKeywordInFront, kKeywordBehind, or none
+  std::string letter_count;             // "0" to "6"
+};
+
+// The lines of one press: the keyword joined to each word, on the side the
+// position code says; none at all without a code.
+class Names {
+ public:
+  Names(std::string keyword, std::optional<std::string> position, std::vector<std::string> words);
+
+  // Calls `write(before, after)` for each line, in order; the line is
+  // `before`, `after` and a line feed.
+  template <typename Write>
+  void ForEachLine(Write&& write) const {
+    if (position_ == kKeywordInFront) {
+      for (const std::string& word : words_) write(std::string_view(keyword_), std::string_view(word));
+    } else if (position_ == kKeywordBehind) {
+      for (const std::string& word : words_) write(std::string_view(word), std::string_view(keyword_));
+    }
+  }
+
+  // The number of lines, and their bytes in all, line feeds included.
+  size_t lines() const;
+  size_t text_size() const;
+
+ private:
+  std::string keyword_;
+  std::optional<std::string> position_;
+  std::vector<std::string> words_;
+};
+
+// Fetches the word list at `address` and makes the names for `input`: one
+// for each word of at most the letter count's code points. Fails with a
+// sentence if the letter count is no whole number, if the fetch fails or
+// the markup is not UTF-8, or if the names would be more than
+// kMaxNamesText bytes of text.
+Result<Names> MakeNames(const std::string& address, const PressInput& input);
+
+#endif  // DOMAIN_NAMES_PRESS_H_
