@@ -4,8 +4,8 @@
 
 #include <malloc.h>
 
-// A press takes and gives back some tens of megabytes (the document, its
-// tree, its markup). Keeping what it gave back mapped, instead of returning
+// A press takes and gives back some tens of megabytes (the document's tree,
+// the serialiser's copy of its text, the words). Keeping what it gave back mapped, instead of returning
 // it to the system, spares the next press from faulting it in again page by
 // page; the process then holds about one press's peak between presses.
 inline void KeepFreedMemoryForTheNextPress() {

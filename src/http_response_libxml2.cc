@@ -79,6 +79,13 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   if (errno == ECONNRESET || errno == ESHUTDOWN) s.reset = true;
   if (n > 0) {
     s.received += n;
+    // The client reads until it has `size` bytes, the body ends, or the
+    // server falls silent for the client's time limit: bytes that come
+    // back short after that long came before such a silence.
+    if (n < size && WaitedOutTheClient(started) && !s.deadline.passed()) {
+      s.failure = HttpFailure::kSilent;
+      return -1;
+    }
     return n;
   }
   // The client's end of the body. It returns 0, with nothing else to tell

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "src/ascii.h"
+
 namespace {
 
 // Where the `k`th byte of a word sits in its packed form.
@@ -29,9 +31,8 @@ Packed PackLowerCase(std::string_view word, bool* number) {
   Packed packed = LengthBits(word.size());
   bool digits = !word.empty();
   for (size_t k = 0; k < word.size(); ++k) {
-    uint8_t c = static_cast<uint8_t>(word[k]);
+    const auto c = static_cast<uint8_t>(AsciiLower(word[k]));
     digits = digits && c >= '0' && c <= '9';
-    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
     packed |= static_cast<Packed>(c) << ByteShift(k);
   }
   *number = digits;
@@ -44,6 +45,8 @@ std::string Unpack(Packed packed) {
     word[k] = static_cast<char>((packed >> ByteShift(k)) & 0xFF);
   return word;
 }
+
+PackedSet::PackedSet() : slots_(kFirstSlots), shift_(64 - __builtin_ctzll(kFirstSlots)) {}
 
 void PackedSet::insert(Packed word) {
   if (word == 0) {
@@ -74,7 +77,7 @@ std::vector<Packed> PackedSet::Sorted() const {
 }
 
 void PackedSet::Grow() {
-  std::vector<Packed> old(std::max<size_t>(1u << 12, slots_.size() * 2));
+  std::vector<Packed> old(slots_.size() * 2);
   old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(slots_.size());
   size_ = 0;

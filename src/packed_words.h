@@ -33,6 +33,8 @@ std::string Unpack(Packed packed);
 // short tokens repeat, so keeping each once before sorting pays.
 class PackedSet {
  public:
+  PackedSet();
+
   void insert(Packed word);
 
   // The words, ascending.
@@ -42,11 +44,12 @@ class PackedSet {
   void Grow();
 
   static constexpr size_t kRecent = 256;
+  static constexpr size_t kFirstSlots = 1 << 12;  // a power of two
   // The same few words ("s" of every "'s") come again and again; a small
   // table of recent words answers them without touching the big one.
   std::array<Packed, kRecent> recent_{};
   std::vector<Packed> slots_;  // 0 marks a free slot
-  int shift_ = 64;
+  int shift_;  // from a hash to a slot: 64 - log2 of the table's size
   size_t size_ = 0;
   bool has_empty_ = false;  // the empty word packs to 0
 };

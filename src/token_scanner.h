@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "src/words.h"
+#include "src/separators.h"
 
 namespace token_scanner {
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "src/ascii.h"
 #include "src/packed_words.h"
 #include "src/token_scanner.h"
 
@@ -48,8 +49,7 @@ std::string LowerCase(std::string_view token) {
 // The lower case of plain ASCII, which ICU's mapping gives too.
 std::string AsciiLowerCase(std::string_view token) {
   std::string lower(token);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
   return lower;
 }
 
@@ -77,10 +77,6 @@ bool IsNumber(std::string_view token) {
 bool IsAsciiNumber(std::string_view token) {
   return !token.empty() &&
          std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsPlainAscii(std::string_view word) {
-  return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
 // A word that does not pack, with its length in code points.
@@ -185,31 +181,33 @@ bool WordCollector::Add(std::string_view piece) {
 }
 
 Result<std::vector<std::string>> WordCollector::Finish() {
-  using R = Result<std::vector<std::string>>;
-  State& s = *state_;
-  if (s.too_large) return R::Fail(TooLarge(s.size));
-  if (s.ill_formed_at < 0) s.Scan("", /*last=*/true);
-  if (s.ill_formed_at >= 0) return R::Fail(IllFormedAt(static_cast<uint64_t>(s.ill_formed_at)));
+  using Finished = Result<std::vector<std::string>>;
+  State& state = *state_;
+  if (state.too_large) return Finished::Fail(TooLarge(state.size));
+  if (state.ill_formed_at < 0) state.Scan("", /*last=*/true);
+  if (state.ill_formed_at >= 0) return Finished::Fail(IllFormedAt(static_cast<uint64_t>(state.ill_formed_at)));
 
   // By length, then code-point order: the two lists merged.
-  const std::vector<Packed> packed = s.packed.Sorted();
-  std::sort(s.others.begin(), s.others.end());
-  s.others.erase(std::unique(s.others.begin(), s.others.end()), s.others.end());
+  const std::vector<Packed> packed = state.packed.Sorted();
+  std::vector<Candidate>& others = state.others;
+  std::sort(others.begin(), others.end());
+  others.erase(std::unique(others.begin(), others.end()), others.end());
   std::vector<std::string> words;
-  words.reserve(packed.size() + s.others.size());
-  auto p = packed.begin();
-  auto o = s.others.begin();
-  while (p != packed.end() || o != s.others.end()) {
+  words.reserve(packed.size() + others.size());
+  auto next_packed = packed.begin();
+  auto next_other = others.begin();
+  while (next_packed != packed.end() || next_other != others.end()) {
     const bool take_packed =
-        o == s.others.end() ||
-        (p != packed.end() && (PackedLength(*p) < o->length ||
-                               (PackedLength(*p) == o->length && Unpack(*p) < o->text)));
+        next_other == others.end() ||
+        (next_packed != packed.end() &&
+         (PackedLength(*next_packed) < next_other->length ||
+          (PackedLength(*next_packed) == next_other->length && Unpack(*next_packed) < next_other->text)));
     if (take_packed)
-      words.push_back(Unpack(*p++));
+      words.push_back(Unpack(*next_packed++));
     else
-      words.push_back(std::move((o++)->text));
+      words.push_back(std::move((next_other++)->text));
   }
-  return R::Ok(std::move(words));
+  return Finished::Ok(std::move(words));
 }
 
 Result<std::vector<std::string>> Words(std::string_view document, size_t max_length) {

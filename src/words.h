@@ -20,14 +20,7 @@
 #include <vector>
 
 #include "src/result.h"
-
-// The separators, in the order they are tried at each position of the text:
-// the first that matches there is cut out, and the scan resumes behind it.
-// So "; " is one separator, while ", " is two with an empty token between.
-inline constexpr std::array<std::string_view, 30> kSeparators = {
-    " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*",
-    "\n", "'", "\"", "‘", "/", "”", "“", "%", "’", "(",
-    ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+#include "src/separators.h"
 
 // No limit on the length of the words Words() keeps.
 inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();

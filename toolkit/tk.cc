@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace toolkit {
 
@@ -29,9 +31,9 @@ Tcl_Encoding Utf8() {
   return encoding;
 }
 
-// Plain ASCII without NUL is the same bytes in UTF-8 and in Tcl's own form,
-// so it needs no conversion.
-bool IsPlainAscii(std::string_view text) {
+// Plain ASCII without NUL is the same bytes in UTF-8 and in Tcl's own form
+// (which writes NUL as two bytes), so it needs no conversion.
+bool IsSameInTclForm(std::string_view text) {
   for (unsigned char c : text)
     if (c == 0 || c >= 0x80) return false;
   return true;
@@ -39,7 +41,7 @@ bool IsPlainAscii(std::string_view text) {
 
 // Appends UTF-8 text to `out` in Tcl's own form of it.
 void AppendInternalForm(std::string* out, std::string_view utf8) {
-  if (IsPlainAscii(utf8)) {
+  if (IsSameInTclForm(utf8)) {
     out->append(utf8);
     return;
   }
@@ -52,7 +54,7 @@ void AppendInternalForm(std::string* out, std::string_view utf8) {
 
 // A new Tcl value holding UTF-8 text.
 Tcl_Obj* NewText(std::string_view utf8) {
-  if (IsPlainAscii(utf8))
+  if (IsSameInTclForm(utf8))
     return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
   std::string internal;
   AppendInternalForm(&internal, utf8);
@@ -64,7 +66,7 @@ std::string TextOf(Tcl_Obj* value) {
   int length = 0;
   const char* bytes = Tcl_GetStringFromObj(value, &length);
   std::string_view internal(bytes, static_cast<size_t>(length));
-  if (IsPlainAscii(internal)) return std::string(internal);
+  if (IsSameInTclForm(internal)) return std::string(internal);
   Tcl_DString converted;
   Tcl_UtfToExternalDString(Utf8(), bytes, length, &converted);
   std::string text(Tcl_DStringValue(&converted),
@@ -72,19 +74,6 @@ std::string TextOf(Tcl_Obj* value) {
   Tcl_DStringFree(&converted);
   return text;
 }
-
-// Holds a reference to a Tcl value for the life of a scope.
-class Ref {
- public:
-  explicit Ref(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
-  ~Ref() { Tcl_DecrRefCount(obj_); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Tcl_Obj* get() const { return obj_; }
-
- private:
-  Tcl_Obj* obj_;
-};
 
 Tcl_Obj* NewValue(const Value& value) {
   struct Visitor {
@@ -111,7 +100,7 @@ void AppendOptions(std::vector<Value>* words, const Options& options) {
 
 // Tcl's trace of where an error happened, from its return options.
 std::string ErrorInfo(Tcl_Obj* options) {
-  Ref key(Tcl_NewStringObj("-errorinfo", -1));
+  TclValue key(Tcl_NewStringObj("-errorinfo", -1));
   Tcl_Obj* info = nullptr;
   if (Tcl_DictObjGet(nullptr, options, key.get(), &info) != TCL_OK || info == nullptr) return "";
   return TextOf(info);
@@ -168,7 +157,23 @@ struct Tk::Registered {
   }
 };
 
-void Tk::Release::operator()(Tcl_Obj* value) const { Tcl_DecrRefCount(value); }
+TclValue::TclValue(Tcl_Obj* value) : value_(value) {
+  if (value_ != nullptr) Tcl_IncrRefCount(value_);
+}
+
+TclValue::TclValue(TclValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+
+TclValue& TclValue::operator=(TclValue&& other) noexcept {
+  if (this != &other) {
+    if (value_ != nullptr) Tcl_DecrRefCount(value_);
+    value_ = std::exchange(other.value_, nullptr);
+  }
+  return *this;
+}
+
+TclValue::~TclValue() {
+  if (value_ != nullptr) Tcl_DecrRefCount(value_);
+}
 
 void Tk::DeleteInterp::operator()(Tcl_Interp* interp) const {
   // Also destroys any window still open.
@@ -191,26 +196,20 @@ Tk::~Tk() = default;
 
 Tcl_Obj* Tk::Word(const std::string& word) {
   auto [it, added] = words_.try_emplace(word);
-  if (added) {
-    it->second.reset(NewText(word));
-    Tcl_IncrRefCount(it->second.get());
-  }
+  if (added) it->second = TclValue(NewText(word));
   return it->second.get();
 }
 
 void Tk::ThrowResult() {
   std::string message = TextOf(Tcl_GetObjResult(interp_.get()));
-  Ref options(Tcl_GetReturnOptions(interp_.get(), TCL_ERROR));
+  TclValue options(Tcl_GetReturnOptions(interp_.get(), TCL_ERROR));
   std::string trace = ErrorInfo(options.get());
   Tcl_ResetResult(interp_.get());
   throw Error(message, trace);
 }
 
 Tcl_Obj* Tk::Run(Tcl_Obj* const* words, int count) {
-  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
-  const int status = Tcl_EvalObjv(interp_.get(), count, words, TCL_EVAL_GLOBAL);
-  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
-  if (status != TCL_OK) ThrowResult();
+  if (Tcl_EvalObjv(interp_.get(), count, words, TCL_EVAL_GLOBAL) != TCL_OK) ThrowResult();
   return Tcl_GetObjResult(interp_.get());
 }
 
@@ -226,10 +225,31 @@ void Tk::RunWidgetCommand(Tcl_Obj* const* words, int count) {
 }
 
 std::string Tk::call(const std::vector<Value>& words) {
+  std::vector<TclValue> held;
   std::vector<Tcl_Obj*> objs;
+  held.reserve(words.size());
   objs.reserve(words.size());
-  for (const Value& word : words) objs.push_back(NewValue(word));
+  for (const Value& word : words) objs.push_back(held.emplace_back(NewValue(word)).get());
   return TextOf(Run(objs.data(), static_cast<int>(objs.size())));
+}
+
+double Tk::time_direct_inserts(const Widget& text, const std::vector<std::string>& lines) {
+  Tcl_Interp* interp = interp_.get();
+  Tcl_CmdInfo command;
+  if (Tcl_GetCommandInfo(interp, text.path().c_str(), &command) == 0)
+    throw Error("invalid command name \"" + text.path() + "\"", "");
+  std::vector<TclValue> values;
+  values.reserve(lines.size());
+  for (const std::string& line : lines) values.emplace_back(NewText(line));
+  Tcl_Obj* words[] = {Word(text.path()), Word("insert"), Word("end"), nullptr};
+
+  const auto started = std::chrono::steady_clock::now();
+  for (const TclValue& value : values) {
+    words[3] = value.get();
+    if (command.objProc(command.objClientData, interp, 4, words) != TCL_OK) ThrowResult();
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return took.count();
 }
 
 Callback Tk::Register(std::string name,
@@ -358,18 +378,15 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
   // A press makes one of these per line, so the text's Tcl value is reused
   // whenever Tk kept no hold on it, and plain ASCII, which is the same in
   // Tcl's own form, is copied straight into it.
-  Tk::ValueRef& line = tk_->line_;
-  if (!line || Tcl_IsShared(line.get())) {
-    line.reset(Tcl_NewObj());
-    Tcl_IncrRefCount(line.get());
-  }
+  TclValue& line = tk_->line_;
+  if (!line || Tcl_IsShared(line.get())) line = TclValue(Tcl_NewObj());
   std::string& converted = tk_->line_bytes_;
   converted.clear();
   size_t length = 0;
   bool plain = true;
   for (std::string_view piece : pieces) {
     length += piece.size();
-    plain = plain && IsPlainAscii(piece);
+    plain = plain && IsSameInTclForm(piece);
   }
   if (!plain) {
     for (std::string_view piece : pieces) AppendInternalForm(&converted, piece);
@@ -408,7 +425,7 @@ void IntVar::set(long value) { tk_->call({"set", name_, value}); }
 
 long IntVar::get() const {
   Tcl_Obj* words[] = {tk_->Word("set"), tk_->Word(name_)};
-  Ref value(tk_->Run(words, 2));
+  TclValue value(tk_->Run(words, 2));
   Tcl_WideInt whole = 0;
   if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK &&
       whole >= std::numeric_limits<long>::min() &&

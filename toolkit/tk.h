@@ -32,6 +32,27 @@ struct Tcl_Obj;
 
 namespace toolkit {
 
+// One reference to a Tcl value, taken when the handle is made and given back
+// when it is destroyed: the one way the toolkit holds a Tcl value. Movable,
+// not copyable.
+class TclValue {
+ public:
+  TclValue() = default;
+  // Takes a reference to `value`, which may be new (no reference yet).
+  explicit TclValue(Tcl_Obj* value);
+  TclValue(TclValue&& other) noexcept;
+  TclValue& operator=(TclValue&& other) noexcept;
+  ~TclValue();
+  TclValue(const TclValue&) = delete;
+  TclValue& operator=(const TclValue&) = delete;
+
+  Tcl_Obj* get() const { return value_; }
+  explicit operator bool() const { return value_ != nullptr; }
+
+ private:
+  Tcl_Obj* value_ = nullptr;
+};
+
 // A Tcl command that failed, with Tcl's own trace of where it failed.
 class Error : public std::runtime_error {
  public:
@@ -223,20 +244,19 @@ class Tk {
   // No word is ever parsed as script. Throws Error on failure.
   std::string call(const std::vector<Value>& words);
 
+  // For measuring what Tk alone costs: inserts each of `lines` at the end
+  // of the text widget `text` by calling its command procedure directly,
+  // with every value made beforehand, and returns the seconds those calls
+  // took. Throws Error if `text` is no widget or Tk refuses an insert.
+  double time_direct_inserts(const Widget& text, const std::vector<std::string>& lines);
+
  private:
   struct Registered;
-  friend double TimeBareInserts(Tk&, const Placement&, const std::vector<std::string>&);
   friend class Widget;
   friend class TextInserter;
   friend class StringVar;
   friend class IntVar;
 
-  // Releases one reference to a Tcl value.
-  struct Release {
-    void operator()(Tcl_Obj* value) const;
-  };
-  // One reference to a Tcl value, held for the life of the handle.
-  using ValueRef = std::unique_ptr<Tcl_Obj, Release>;
   // Deletes the interpreter.
   struct DeleteInterp {
     void operator()(Tcl_Interp* interp) const;
@@ -244,9 +264,10 @@ class Tk {
 
   explicit Tk(Tcl_Interp* interp);
 
-  // The one way a command runs: `count` words, each held for the call, no
-  // word parsed as script. Returns the interpreter's result, valid until
-  // the next command; on error throws Error with Tcl's message and trace.
+  // The one way a command runs: `count` words, no word parsed as script.
+  // Returns the interpreter's result, valid until the next command; on
+  // error throws Error with Tcl's message and trace. REQUIRES: the caller
+  // holds each word (a TclValue) for the call.
   Tcl_Obj* Run(Tcl_Obj* const* words, int count);
   // The same for a widget's own command, called straight through the
   // procedure that `words[0]` names: no trace, no bookkeeping. For what a
@@ -266,8 +287,8 @@ class Tk {
   // Declared in this order so that the interpreter, and with it every
   // command that points into callbacks_, goes first.
   std::vector<std::unique_ptr<Registered>> callbacks_;
-  std::unordered_map<std::string, ValueRef> words_;
-  ValueRef line_;  // reused for each insert's text while nothing else holds it
+  std::unordered_map<std::string, TclValue> words_;
+  TclValue line_;  // reused for each insert's text while nothing else holds it
   std::string line_bytes_;  // where that text is put together
   std::unique_ptr<Tcl_Interp, DeleteInterp> interp_;
   int next_id_ = 0;

@@ -1,0 +1,17 @@
+// The separators that cut the word list's markup into tokens. The word
+// pass and its scanner both build on this list; nothing else defines them.
+#ifndef DOMAIN_NAMES_SEPARATORS_H_
+#define DOMAIN_NAMES_SEPARATORS_H_
+
+#include <array>
+#include <string_view>
+
+// The separators, in the order they are tried at each position of the text:
+// the first that matches there is cut out, and the scan resumes behind it.
+// So "; " is one separator, while ", " is two with an empty token between.
+inline constexpr std::array<std::string_view, 30> kSeparators = {
+    " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*",
+    "\n", "'", "\"", "‘", "/", "”", "“", "%", "’", "(",
+    ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+
+#endif  // DOMAIN_NAMES_SEPARATORS_H_
