@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/layout.h"
 #include "src/library_markup.h"
 #include "src/test_http_server.h"
 
@@ -116,11 +117,12 @@ bool WaitFor(Probe probe, std::chrono::seconds limit = std::chrono::seconds(20))
 }
 
 const std::string kTitle = "域名生成器";
-// The window sits at +120+120 of the screen; these are the centres of its
-// controls in screen coordinates.
-constexpr int kLeft = 120, kTop = 120;
-std::string X(int x) { return std::to_string(kLeft + x); }
-std::string Y(int y) { return std::to_string(kTop + y); }
+
+// The pointer moved to the centre of a control, and a click there.
+std::vector<std::string> ClickOn(const toolkit::Placement& control) {
+  const layout::Point centre = layout::ScreenCentre(control);
+  return {"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"};
+}
 
 TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
@@ -136,13 +138,13 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
       << "the window did not appear";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  Xdotool({"mousemove", X(100), Y(52), "click", "1"});  // the keyword entry
+  Xdotool(ClickOn(layout::kKeywordEntry));
   Xdotool({"type", "--delay", "30", "abc"});
-  Xdotool({"mousemove", X(258), Y(52), "click", "1"});  // open the letter count list
+  Xdotool(ClickOn(layout::kLetterCountBox));  // opens the list
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Xdotool({"key", "--delay", "50", "Down", "Down", "Return"});  // from 1 to 3
-  Xdotool({"mousemove", X(350), Y(64), "click", "1"});  // 后置
-  Xdotool({"mousemove", X(100), Y(96), "click", "1"});  // 生成域名
+  Xdotool(ClickOn(layout::kBehindButton));
+  Xdotool(ClickOn(layout::kGenerateButton));
   ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; })) << "no request was made";
 
   // Select the whole result and read it back from the X selection.
@@ -151,7 +153,7 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(expected.find("\ncatabc\n"), std::string::npos) << expected;
   std::string selected;
   EXPECT_TRUE(WaitFor([&] {
-    Xdotool({"mousemove", X(190), Y(400), "click", "1"});
+    Xdotool(ClickOn(layout::kNamesText));
     Xdotool({"key", "ctrl+slash"});
     selected = RunCommand({"xclip", "-o", "-selection", "primary"}).out;
     return selected == expected + "\n";

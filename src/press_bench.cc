@@ -18,6 +18,7 @@
 #include "src/heap_meter.h"
 #include "src/heap_policy.h"
 #include "src/http_response.h"
+#include "src/layout.h"
 #include "src/test_http_server.h"
 #include "src/window.h"
 #include "src/word_list.h"
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     // Tk alone, then through our toolkit, the same lines.
     std::vector<std::string> lines;
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
-    Best(&f.tk_inserts, toolkit::TimeBareInserts(tk, toolkit::Placement{0, 0.15, 0.95, 0.85}, lines));
+    Best(&f.tk_inserts, toolkit::TimeBareInserts(tk, layout::kNamesText, lines));
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {

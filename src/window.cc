@@ -3,8 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "src/layout.h"
+
 using toolkit::Options;
-using toolkit::Placement;
 
 Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
   auto window = std::make_unique<Window>();
@@ -18,7 +19,7 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
     toolkit::Tk& tk = *w->toolkit;
     const toolkit::Widget root = tk.root();
     making = "give the window its size, place and title";
-    tk.geometry("400x800+120+120");
+    tk.geometry(layout::GeometryText());
     tk.resizable(0, 0);
     tk.title("域名生成器");
     // The layout is drawn in pixels, for text 12 pixels high; in points the
@@ -49,7 +50,7 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
                                             {"font", std::vector<std::string>{"", "12"}},
                                             {"textvariable", w->letter_count_shown.name()},
                                             {"values", w->letter_count_choices}});
-    w->letter_count_box.place(Placement{0.57, 0.052, 0.15, 0.025});
+    w->letter_count_box.place(layout::kLetterCountBox);
     w->letter_count_box.bind("<<ComboboxSelected>>", on_letter_count);
 
     making = "create the position's variable";
@@ -61,7 +62,7 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
                                            {"variable", w->position.name()},
                                            {"value", 0L},
                                            {"command", on_position.command}});
-    w->in_front_button.place(Placement{0.75, 0.02, 0.3, 0.04});
+    w->in_front_button.place(layout::kInFrontButton);
 
     making = "create the radio button 后置";
     w->behind_button = tk.create("radiobutton", root,
@@ -69,34 +70,34 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
                                          {"variable", w->position.name()},
                                          {"value", 1L},
                                          {"command", on_position.command}});
-    w->behind_button.place(Placement{0.75, 0.06, 0.3, 0.04});
+    w->behind_button.place(layout::kBehindButton);
 
     making = "create the label 域名主关键词";
     w->keyword_label = tk.create("label", root, Options{{"text", "域名主关键词"}});
-    w->keyword_label.place(Placement{0.1, 0.01, 0.2, 0.05});
+    w->keyword_label.place(layout::kKeywordLabel);
 
     making = "create the label 匹配单词字母个数";
     w->letter_count_label = tk.create("label", root, Options{{"text", "匹配单词字母个数"}});
-    w->letter_count_label.place(Placement{0.4, 0.02, 0.4, 0.03});
+    w->letter_count_label.place(layout::kLetterCountLabel);
 
     making = "create the keyword entry";
     w->keyword_entry = tk.create("entry", root);
-    w->keyword_entry.place(Placement{0.1, 0.05, 0.3, 0.03});
+    w->keyword_entry.place(layout::kKeywordEntry);
 
     making = "create the button 生成域名";
     w->generate_button = tk.create("button", root,
                                    Options{{"text", "生成域名"}, {"command", on_generate.command}});
-    w->generate_button.place(Placement{0.1, 0.1, 0.3, 0.04});
+    w->generate_button.place(layout::kGenerateButton);
 
     making = "place the scrollbar";
-    w->scrollbar.place(Placement{0.95, 0.15, 0.05, 0.85});
+    w->scrollbar.place(layout::kScrollbar);
 
     making = "create the text area";
     w->names_text = tk.create("text", root);
     w->scrollbar.config(Options{{"command", w->names_text.operation("yview")}});
     w->names_text.config(Options{{"background", "#aad5df"}});
     w->names_text.config(Options{{"yscrollcommand", w->scrollbar.operation("set")}});
-    w->names_text.place(Placement{0, 0.15, 0.95, 0.85});
+    w->names_text.place(layout::kNamesText);
   } catch (const toolkit::Error& e) {
     std::string error = std::string("Start-up failed: could not ") + making + ": " + e.what();
     if (!e.tcl_trace().empty()) error += "\n" + e.tcl_trace();

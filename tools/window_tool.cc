@@ -2,9 +2,17 @@
 //   display.
 // window-tool close TITLE: asks every window titled TITLE to close, the way a
 //   window manager's close button does (a WM_DELETE_WINDOW message).
+// window-tool centre CONTROL: prints the screen coordinates of the centre of
+//   the window's control named CONTROL (keyword_entry, generate_button, …),
+//   from the layout the window is built with.
+// window-tool geometry: prints the window's size and place on the screen,
+//   such as 400x800+120+120.
 // Exits 0 if it found such a window, 1 if none, 2 on a usage or display error.
 // Virtual displays have no window manager, and xdotool cannot match titles
 // outside ASCII; this can.
+// Before X11's headers, whose macros (None, Status, …) would clash.
+#include "src/layout.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -61,10 +69,27 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
+// Prints the centre of the control named `name`; false if there is none.
+bool PrintCentre(const std::string& name) {
+  for (const layout::NamedControl& control : layout::kControls) {
+    if (control.name != name) continue;
+    const layout::Point centre = layout::ScreenCentre(control.placement);
+    std::printf("%d %d\n", centre.x, centre.y);
+    return true;
+  }
+  std::fprintf(stderr, "window-tool: no control named %s\n", name.c_str());
+  return false;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "geometry") {
+    std::printf("%s\n", layout::GeometryText().c_str());
+    return 0;
+  }
   const std::string action = argc == 3 ? argv[1] : "";
+  if (action == "centre") return PrintCentre(argv[2]) ? 0 : 2;
   if (action != "exists" && action != "close") {
-    std::fprintf(stderr, "usage: window-tool exists|close TITLE\n");
+    std::fprintf(stderr, "usage: window-tool exists|close TITLE, centre CONTROL, or geometry\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
