@@ -1,11 +1,16 @@
 // press_bench: times a press of "生成域名" on a large word list served over
 // loopback, beside the two parts of it that no program can skip: libxml2
 // fetching, parsing and serialising the list, and Tk inserting the same
-// lines into a bare text area. Also the press's peak heap. Prints the best
-// of several runs.
+// lines into a bare text area. Also the press's peak heap: the list is
+// served from a child process, so that only the press's own memory counts.
+// Prints the best of several runs.
 //
 // Usage: press_bench WORD_LIST [RUNS]
 // REQUIRES: an X display (./bench provides one).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +80,44 @@ struct Figures {
 
 void Best(double* slot, double value) { *slot = std::min(*slot, value); }
 
+// A loopback server answering with `body`, in a child process of its own.
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& body) {
+    int ready[2];
+    if (pipe(ready) != 0) std::exit(2);
+    pid_ = fork();
+    if (pid_ < 0) std::exit(2);
+    if (pid_ == 0) {
+      close(ready[0]);
+      TestHttpServer server;
+      server.set_reply(Reply::Ok(body));
+      const int port = server.port();
+      if (write(ready[1], &port, sizeof port) != sizeof port) _exit(1);
+      // Serves until the parent ends it.
+      for (;;) pause();
+    }
+    close(ready[1]);
+    if (read(ready[0], &port_, sizeof port_) != sizeof port_) {
+      std::cerr << "press_bench: the server process did not start\n";
+      std::exit(1);
+    }
+    close(ready[0]);
+  }
+  ~ServerProcess() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,10 +127,11 @@ int main(int argc, char** argv) {
   }
   KeepFreedMemoryForTheNextPress();  // as the program does
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const std::string body = AsciiEntries(argv[1]);
-
-  TestHttpServer server;
-  server.set_reply(Reply::Ok(body));
+  std::string body = AsciiEntries(argv[1]);
+  const size_t body_lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
+  const size_t body_size = body.size();
+  const ServerProcess server(body);
+  std::string().swap(body);
   const std::string address = server.base() + kWordListPath;
 
   Result<std::unique_ptr<Window>> made = BuildWindow(address);
@@ -144,8 +188,8 @@ int main(int argc, char** argv) {
   }
 
   const double floor = f.libxml2 + f.tk_inserts;
-  std::printf("word list: %zu bytes, %zu lines served; markup %zu bytes; %zu names at limit %zu\n", body.size(),
-              static_cast<size_t>(std::count(body.begin(), body.end(), '\n')), f.markup, f.lines, kLimit);
+  std::printf("word list: %zu bytes, %zu lines served; markup %zu bytes; %zu names at limit %zu\n", body_size,
+              body_lines, f.markup, f.lines, kLimit);
   std::printf("HTTP client: %s; best of %d runs:\n", HttpClientName(), runs);
   std::printf("  libxml2 fetch+parse+serialise  %8.1f ms\n", f.libxml2 * 1e3);
   std::printf("  Tk's own inserts, bare widget  %8.1f ms   (%.2f us per line)\n", f.tk_inserts * 1e3,
@@ -155,7 +199,8 @@ int main(int argc, char** argv) {
               f.our_inserts * 1e6 / static_cast<double>(f.lines));
   std::printf("  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f)\n",
               f.press * 1e3, f.press / floor, kPressTarget);
-  std::printf("  peak heap of a press           %8.1f MB   (%.2f x the markup, target <= %.1f)\n",
+  std::printf("  peak heap of a press           %8.1f MB   (%.2f x the markup, target <= %.1f; the server's\n"
+              "                                              memory is another process's)\n",
               static_cast<double>(f.press_peak) / 1e6,
               static_cast<double>(f.press_peak) / static_cast<double>(f.markup), kPeakTarget);
   std::printf("The targets are the project's own: a press may cost at most 15%% more than what libxml2 and Tk\n"
