@@ -17,6 +17,7 @@
 
 #include "src/http_failures.h"
 #include "src/http_response.h"
+#include "src/xml_error.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void AddMessage(Messages* messages, std::string_view message) noexcept {
   }
 }
 
-void CollectStructured(void* data, xmlErrorPtr error) noexcept {
+void CollectStructured(void* data, XmlErrorArg error) noexcept {
   if (error != nullptr && error->message != nullptr) AddMessage(static_cast<Messages*>(data), error->message);
 }
 
@@ -165,6 +166,16 @@ std::optional<std::string> CharsetForParser(const std::string& content_type) {
   return content_type.substr(start, content_type.find_first_of(" \t;,", start) - start);
 }
 
+// Whether the parser stopped before the end of its input (at its limit on
+// the size of one text, or out of memory), keeping only what came before.
+bool StoppedEarly(htmlParserCtxtPtr parser) {
+#if LIBXML_VERSION >= 21400
+  return xmlCtxtIsStopped(parser) != 0 || parser->errNo == XML_ERR_NO_MEMORY;
+#else
+  return parser->disableSAX != 0 || parser->errNo == XML_ERR_NO_MEMORY;
+#endif
+}
+
 struct ParserDeleter {
   void operator()(htmlParserCtxtPtr ctxt) const { htmlFreeParserCtxt(ctxt); }
 };
@@ -201,9 +212,7 @@ Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sin
         cause = std::move(failure);
       } else if (!doc) {
         cause = "no document could be read from it";
-      } else if (parser->disableSAX != 0 || parser->errNo == XML_ERR_NO_MEMORY) {
-        // The parser stopped before the end, e.g. at its limit on the size
-        // of one text, and kept only what came before.
+      } else if (StoppedEarly(parser.get())) {
         cause = "the parser stopped before the end of the document";
       } else {
         // The parser's buffers and the connection are done with; free them

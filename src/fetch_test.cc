@@ -14,6 +14,7 @@
 #include "src/library_markup.h"
 #include "src/test_http_server.h"
 #include "src/word_list.h"
+#include "src/xml_error.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
 int generic_calls = 0;
 int structured_calls = 0;
 void CountingGeneric(void*, const char*, ...) { ++generic_calls; }
-void CountingStructured(void*, xmlErrorPtr) { ++structured_calls; }
+void CountingStructured(void*, XmlErrorArg) { ++structured_calls; }
 
 TEST_F(FetchTest, PutsBackTheErrorHandlersItFound) {
   xmlSetGenericErrorFunc(nullptr, CountingGeneric);

@@ -5,10 +5,11 @@
 #include <libxml/xmlerror.h>
 
 #include "src/words.h"
+#include "src/xml_error.h"
 
 namespace {
 void DropMessage(void*, const char*, ...) {}
-void DropError(void*, xmlErrorPtr) {}
+void DropError(void*, XmlErrorArg) {}
 }  // namespace
 
 std::string LibraryMarkup(std::string_view body, const char* encoding) {
