@@ -124,6 +124,13 @@ std::vector<std::string> ClickOn(const toolkit::Placement& control) {
   return {"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"};
 }
 
+// Selects all of the text area, as a person would, and reads the selection.
+std::string SelectAllNames() {
+  Xdotool(ClickOn(layout::kNamesText));
+  Xdotool({"key", "ctrl+slash"});
+  return RunCommand({"xclip", "-o", "-selection", "primary"}).out;
+}
+
 TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
   TestHttpServer server;
@@ -153,9 +160,7 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(expected.find("\ncatabc\n"), std::string::npos) << expected;
   std::string selected;
   EXPECT_TRUE(WaitFor([&] {
-    Xdotool(ClickOn(layout::kNamesText));
-    Xdotool({"key", "ctrl+slash"});
-    selected = RunCommand({"xclip", "-o", "-selection", "primary"}).out;
+    selected = SelectAllNames();
     return selected == expected + "\n";
   })) << "selected: " << selected;
 
