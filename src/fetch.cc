@@ -127,10 +127,16 @@ void ShrinkLongTexts(xmlDocPtr doc) {
 }
 
 // Serialises `doc` into `sink` as htmlDocDumpMemory() would into memory:
-// the same encoding (the document's own, else HTML's, else ASCII) and the
-// same formatting. Returns false if the serialiser failed.
+// the same encoding and the same formatting. Returns false if the
+// serialiser failed.
 bool SerialiseInto(xmlDocPtr doc, SinkState* sink) {
   xmlCharEncodingHandlerPtr encoder = nullptr;
+#if LIBXML_VERSION >= 21400
+  // The encoding the document was read in, else ASCII with HTML's entities.
+  const char* encoding = doc->encoding != nullptr ? reinterpret_cast<const char*>(doc->encoding) : "HTML";
+  if (xmlOpenCharEncodingHandler(encoding, /*output=*/1, &encoder) != XML_ERR_OK) return false;
+#else
+  // The encoding its <meta> declares, else ASCII with HTML's entities.
   if (const char* encoding = reinterpret_cast<const char*>(htmlGetMetaEncoding(doc))) {
     if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8)
       encoder = xmlFindCharEncodingHandler(encoding);
@@ -138,6 +144,7 @@ bool SerialiseInto(xmlDocPtr doc, SinkState* sink) {
     encoder = xmlFindCharEncodingHandler("HTML");
     if (encoder == nullptr) encoder = xmlFindCharEncodingHandler("ascii");
   }
+#endif
   xmlOutputBufferPtr out = xmlOutputBufferCreateIO(WriteToSink, nullptr, sink, encoder);
   if (out == nullptr) return false;
   htmlDocContentDumpFormatOutput(out, doc, nullptr, 1);

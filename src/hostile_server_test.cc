@@ -119,7 +119,11 @@ TEST_F(HostileServerTest, LastWordBeyondTheTextLimit) {
   std::string body;
   while (body.size() < XML_MAX_TEXT_LENGTH) body += "alpha\nbeta\n";
   body += "omega\n";
-  EXPECT_TRUE(PressFailsCleanly(Reply::Ok(body)));
+  // libxml2 before 2.14 stops at its limit on one text; later ones read on.
+  ExpectWholeOrNothing(body, Reply::Ok(body));
+  if (TextArea() != before_) {
+    EXPECT_NE(TextArea().find("\nabcomega\n"), std::string::npos) << "the last word is missing";
+  }
 }
 
 TEST_F(HostileServerTest, RedirectLoop) {

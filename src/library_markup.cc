@@ -4,19 +4,37 @@
 #include <libxml/HTMLtree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+
 #include "src/words.h"
 #include "src/xml_error.h"
 
 namespace {
 void DropMessage(void*, const char*, ...) {}
 void DropError(void*, XmlErrorArg) {}
+
+// Reads `body` to the parser a few kilobytes at a time, as a network would.
+struct Stream {
+  std::string_view rest;
+};
+int ReadStream(void* context, char* buffer, int size) {
+  auto* stream = static_cast<Stream*>(context);
+  const size_t n = std::min(stream->rest.size(), static_cast<size_t>(size));
+  std::copy_n(stream->rest.data(), n, buffer);
+  stream->rest.remove_prefix(n);
+  return static_cast<int>(n);
+}
+int CloseStream(void*) { return 0; }
 }  // namespace
 
 std::string LibraryMarkup(std::string_view body, const char* encoding) {
   xmlSetGenericErrorFunc(nullptr, DropMessage);
   xmlSetStructuredErrorFunc(nullptr, DropError);
   htmlParserCtxtPtr parser = htmlNewParserCtxt();
-  htmlDocPtr doc = htmlCtxtReadMemory(parser, body.data(), static_cast<int>(body.size()), "words.txt", encoding, 0);
+  // Read as a stream, not from memory: libxml2 2.14 and later guess the
+  // encoding of an undeclared document differently for the two.
+  Stream stream{body};
+  htmlDocPtr doc = htmlCtxtReadIO(parser, ReadStream, CloseStream, &stream, "words.txt", encoding, 0);
   htmlFreeParserCtxt(parser);
   xmlSetGenericErrorFunc(nullptr, nullptr);
   xmlSetStructuredErrorFunc(nullptr, nullptr);

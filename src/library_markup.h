@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// `body` parsed from memory by libxml2's HTML parser with default settings
+// `body` read as a stream by libxml2's HTML parser with default settings
 // (and `encoding`, if given) and serialised by htmlDocDumpMemory(); its
 // messages are dropped. "(no document)" if the parser gives none.
 std::string LibraryMarkup(std::string_view body, const char* encoding = nullptr);
