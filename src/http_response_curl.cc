@@ -23,6 +23,9 @@ struct EasyDeleter {
 struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
 
 // libcurl's process-wide set-up, once, before the first transfer.
 bool CurlReady() {
@@ -108,6 +111,7 @@ struct HttpResponse::State {
     }
   }
 
+  std::unique_ptr<curl_slist, ListDeleter> headers;
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -131,7 +135,10 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
   State& s = *state;
   s.easy.reset(curl_easy_init());
   s.multi.reset(curl_multi_init());
-  if (!s.easy || !s.multi) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+  // The request carries nothing but what HTTP needs (the Host), as libxml2's
+  // client sends it: no Accept of libcurl's own.
+  s.headers.reset(curl_slist_append(nullptr, "Accept:"));
+  if (!s.easy || !s.multi || !s.headers) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
   CURL* easy = s.easy.get();
   const auto seconds = [](std::chrono::seconds limit) { return static_cast<long>(limit.count()); };
   // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10
@@ -144,6 +151,7 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers.get()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds(kSilenceLimit)) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds(kSilenceLimit)) == CURLE_OK &&
