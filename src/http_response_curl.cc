@@ -138,7 +138,8 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
   // The request carries nothing but what HTTP needs (the Host), as libxml2's
   // client sends it: no Accept of libcurl's own.
   s.headers.reset(curl_slist_append(nullptr, "Accept:"));
-  if (!s.easy || !s.multi || !s.headers) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+  if (!s.easy || !s.multi || !s.headers)
+    return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
   CURL* easy = s.easy.get();
   const auto seconds = [](std::chrono::seconds limit) { return static_cast<long>(limit.count()); };
   // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10

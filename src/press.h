@@ -17,7 +17,8 @@
 
 #include "src/result.h"
 
-// Where the radio buttons put the keyword: the position codes.
+// The position codes: the keyword in front of each word (radio button
+// 前置), or behind it (后置).
 inline constexpr char kKeywordInFront[] = "1";
 inline constexpr char kKeywordBehind[] = "2";
 

@@ -3,8 +3,8 @@
 //
 // A Window owns the toolkit, and so every control and variable in it; the
 // widget and variable members are handles into the toolkit. The handlers
-// run on the toolkit's thread, one at a time, and reach the window only
-// through a Window.
+// run on the toolkit's thread, one at a time, and reach the controls and
+// the shared state through the Window they were registered for.
 #ifndef DOMAIN_NAMES_WINDOW_H_
 #define DOMAIN_NAMES_WINDOW_H_
 
