@@ -155,8 +155,7 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; })) << "no request was made";
 
   // Select the whole result and read it back from the X selection.
-  std::string expected;
-  for (const std::string& word : LibraryWords(document, 3)) expected += word + "abc\n";
+  const std::string expected = LibraryNames(document, "abc", /*in_front=*/false, 3);
   ASSERT_NE(expected.find("\ncatabc\n"), std::string::npos) << expected;
   std::string selected;
   EXPECT_TRUE(WaitFor([&] {

@@ -30,9 +30,7 @@ const std::string kKeyword = "abc";
 // The names that `body` gives when the same parser reads it from memory
 // rather than from the network: what a press must show if it shows anything.
 std::string NamesFromLibrary(const std::string& body, size_t limit) {
-  std::string names;
-  for (const std::string& word : LibraryWords(body, limit)) names += kKeyword + word + "\n";
-  return names;
+  return LibraryNames(body, kKeyword, /*in_front=*/true, limit);
 }
 
 class HostileServerTest : public WindowTest {

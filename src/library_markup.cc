@@ -52,3 +52,10 @@ std::vector<std::string> LibraryWords(std::string_view body, size_t limit) {
   Result<std::vector<std::string>> words = Words(LibraryMarkup(body), limit);
   return words.ok() ? std::move(words.value()) : std::vector<std::string>{};
 }
+
+std::string LibraryNames(std::string_view body, const std::string& keyword, bool in_front, size_t limit) {
+  std::string names;
+  for (const std::string& word : LibraryWords(body, limit))
+    names += (in_front ? keyword + word : word + keyword) + "\n";
+  return names;
+}

@@ -18,4 +18,8 @@ std::string LibraryMarkup(std::string_view body, const char* encoding = nullptr)
 // LibraryMarkup(); empty if that is not UTF-8.
 std::vector<std::string> LibraryWords(std::string_view body, size_t limit);
 
+// The text a press writes for `body` at `limit` letters: a line for each of
+// LibraryWords(), with `keyword` in front of the word or behind it.
+std::string LibraryNames(std::string_view body, const std::string& keyword, bool in_front, size_t limit);
+
 #endif  // DOMAIN_NAMES_LIBRARY_MARKUP_H_

@@ -40,9 +40,7 @@ TEST_F(PressTest, OneLinePerWordWithinTheLimitOnTheChosenSide) {
   for (const Case& c : cases) {
     Result<Names> names = Press({"abc", c.position, std::to_string(c.limit)});
     ASSERT_TRUE(names.ok()) << names.error();
-    std::string expected;
-    for (const std::string& word : LibraryWords(kDocument, c.limit))
-      expected += (c.position == kKeywordInFront ? "abc" + word : word + "abc") + "\n";
+    const std::string expected = LibraryNames(kDocument, "abc", c.position == kKeywordInFront, c.limit);
     EXPECT_EQ(Text(names.value()), expected) << "position " << *c.position << ", limit " << c.limit;
     EXPECT_EQ(names.value().text_size(), expected.size());
     EXPECT_EQ(expected.substr(0, 4), "abc\n") << "the first line is the keyword alone";

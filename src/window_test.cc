@@ -117,10 +117,7 @@ TEST_F(WindowTest, RadioButtonsGiveThePositionCode) {
 const std::string kDocument = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
 
 std::string Expected(const std::string& keyword, bool in_front, size_t limit) {
-  std::string text;
-  for (const std::string& word : LibraryWords(kDocument, limit))
-    text += (in_front ? keyword + word : word + keyword) + "\n";
-  return text;
+  return LibraryNames(kDocument, keyword, in_front, limit);
 }
 
 TEST_F(WindowTest, PressWritesOneNamePerWordWithinTheLimit) {
