@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "src/ascii.h"
-
 namespace {
 
 // Where the `k`th byte of a word sits in its packed form.
 constexpr int ByteShift(size_t k) { return static_cast<int>(8 * (kMaxPacked - 1 - k)); }
-
-constexpr Packed LengthBits(size_t length) { return static_cast<Packed>(length) << 56; }
 
 // Sorts packed words a byte at a time from the lowest, skipping the bytes
 // in which all of them agree.
@@ -27,18 +23,6 @@ void RadixSort(std::vector<Packed>* words) {
 
 }  // namespace
 
-Packed PackLowerCase(std::string_view word, bool* number) {
-  Packed packed = LengthBits(word.size());
-  bool digits = !word.empty();
-  for (size_t k = 0; k < word.size(); ++k) {
-    const auto c = static_cast<uint8_t>(AsciiLower(word[k]));
-    digits = digits && c >= '0' && c <= '9';
-    packed |= static_cast<Packed>(c) << ByteShift(k);
-  }
-  *number = digits;
-  return packed;
-}
-
 std::string Unpack(Packed packed) {
   std::string word(PackedLength(packed), '\0');
   for (size_t k = 0; k < word.size(); ++k)
@@ -53,12 +37,17 @@ void PackedSet::insert(Packed word) {
     has_empty_ = true;
     return;
   }
-  const uint64_t hash = word * 0x9E3779B97F4A7C15ull;
-  Packed& recent = recent_[hash & (kRecent - 1)];
+  const uint64_t hash = Hash(word);
+  // The top bits: the low ones are alike for all words of up to six letters.
+  Packed& recent = recent_[hash >> (64 - __builtin_ctzll(kRecent))];
   if (recent == word) return;
   recent = word;
+  Place(word);
+}
+
+void PackedSet::Place(Packed word) {
   if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
-  size_t at = static_cast<size_t>(hash >> shift_);
+  size_t at = static_cast<size_t>(Hash(word) >> shift_);
   while (slots_[at] != 0 && slots_[at] != word) at = (at + 1) & (slots_.size() - 1);
   if (slots_[at] == 0) {
     slots_[at] = word;
@@ -81,7 +70,6 @@ void PackedSet::Grow() {
   old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(slots_.size());
   size_ = 0;
-  recent_.fill(0);
   for (Packed word : old)
-    if (word != 0) insert(word);
+    if (word != 0) Place(word);
 }

@@ -7,8 +7,10 @@
 #define DOMAIN_NAMES_PACKED_WORDS_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,16 @@ inline constexpr size_t kMaxPacked = 7;
 constexpr size_t PackedLength(Packed packed) { return static_cast<size_t>(packed >> 56); }
 
 // Packs `word`, lower-cased; sets *number to whether it is made only of
-// digits. REQUIRES: `word` is plain ASCII of at most kMaxPacked bytes.
-Packed PackLowerCase(std::string_view word, bool* number);
+// digits. Where the 8 bytes from word.data() lie before `readable_end`, it
+// reads them at once and works on all of them together.
+// REQUIRES: `word` is plain ASCII of at most kMaxPacked bytes, and ends at
+// or before `readable_end`.
+inline Packed PackLowerCase(std::string_view word, const char* readable_end, bool* number);
+
+// Packs `word` as above, reading only its own bytes.
+inline Packed PackLowerCase(std::string_view word, bool* number) {
+  return PackLowerCase(word, word.data() + word.size(), number);
+}
 
 // The word that `packed` holds.
 std::string Unpack(Packed packed);
@@ -41,7 +51,10 @@ class PackedSet {
   std::vector<Packed> Sorted() const;
 
  private:
+  // Puts `word` in the table proper, growing it first if need be.
+  void Place(Packed word);
   void Grow();
+  static uint64_t Hash(Packed word) { return word * 0x9E3779B97F4A7C15ull; }
 
   static constexpr size_t kRecent = 256;
   static constexpr size_t kFirstSlots = 1 << 12;  // a power of two
@@ -53,5 +66,44 @@ class PackedSet {
   size_t size_ = 0;
   bool has_empty_ = false;  // the empty word packs to 0
 };
+
+// Implementation details follow; clients should ignore them.
+
+namespace packed_words_internal {
+
+// `byte` in each of a word's eight bytes.
+constexpr uint64_t EachByte(uint8_t byte) { return 0x0101010101010101ull * byte; }
+
+// The top bit of each byte of `bytes` that lies in [low, high].
+// REQUIRES: every byte of `bytes` is below 0x80, so no sum carries into the
+// next byte.
+constexpr uint64_t BytesWithin(uint64_t bytes, uint8_t low, uint8_t high) {
+  const uint64_t at_least_low = bytes + EachByte(static_cast<uint8_t>(0x80 - low));
+  const uint64_t above_high = bytes + EachByte(static_cast<uint8_t>(0x80 - high - 1));
+  return at_least_low & ~above_high & EachByte(0x80);
+}
+
+}  // namespace packed_words_internal
+
+inline Packed PackLowerCase(std::string_view word, const char* readable_end, bool* number) {
+  using namespace packed_words_internal;
+  const size_t length = word.size();
+  *number = false;
+  if (length == 0) return 0;
+  // The word's bytes, the first in the lowest byte, the rest zero.
+  uint64_t bytes = 0;
+  if (std::endian::native == std::endian::little && readable_end - word.data() >= 8) {
+    std::memcpy(&bytes, word.data(), 8);
+    bytes &= ~uint64_t{0} >> (64 - 8 * length);
+  } else {
+    for (size_t k = 0; k < length; ++k) bytes |= uint64_t{static_cast<uint8_t>(word[k])} << (8 * k);
+  }
+  const uint64_t word_bytes = EachByte(0x80) >> (64 - 8 * length);
+  *number = BytesWithin(bytes, '0', '9') == word_bytes;
+  // A-Z gain the 0x20 bit that makes them a-z.
+  bytes |= BytesWithin(bytes, 'A', 'Z') >> 2;
+  // The first byte goes highest, below the length.
+  return (static_cast<Packed>(length) << 56) | (__builtin_bswap64(bytes) >> 8);
+}
 
 #endif  // DOMAIN_NAMES_PACKED_WORDS_H_

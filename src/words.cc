@@ -96,11 +96,12 @@ struct WordCollector::State {
 
   // Keeps the lower case of `token` if it is a word within the limit.
   // REQUIRES: `token` is within the limit before lower-casing, which never
-  // shortens a token but may lengthen it.
-  void Keep(const Token& token) {
+  // shortens a token but may lengthen it; it lies in text that goes on to
+  // `text_end`.
+  void Keep(const Token& token, const char* text_end) {
     if (token.ascii() && token.text.size() <= kMaxPacked) {
       bool number;
-      const Packed word = PackLowerCase(token.text, &number);
+      const Packed word = PackLowerCase(token.text, text_end, &number);
       if (!number) packed.insert(word);
       return;
     }
@@ -138,7 +139,8 @@ struct WordCollector::State {
     bool continues_long_token = tail_is_long;
     const ScanEnd end = ScanTokens(text, last, [&](const Token& token) {
       // Most tokens are longer than the limit; they cost only this test.
-      if (!std::exchange(continues_long_token, false) && token.code_points <= max_length) Keep(token);
+      if (!std::exchange(continues_long_token, false) && token.code_points <= max_length)
+        Keep(token, text.data() + text.size());
     });
     if (end.ill_formed_at >= 0) {
       ill_formed_at = static_cast<int64_t>(text_offset) + end.ill_formed_at;

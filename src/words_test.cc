@@ -153,6 +153,23 @@ TEST(LowerCaseTest, AsciiShortcutAgreesWithIcu) {
   EXPECT_EQ(WordsOk(all), (Texts{reference::LowerCase(all)}));
 }
 
+// Words of up to seven ASCII bytes take a shortcut of their own, reading
+// eight bytes at once where the text goes on that far. Every byte that is
+// not a separator, in words of each such length and one longer, in the
+// middle of the text and at its very end, must give what the steps give.
+TEST(WordsTest, ShortAsciiWordsAsTheStepsGiveThem) {
+  for (char c = 1; c < 127; ++c) {
+    if (std::string_view(" ,!?_:-.*\n'\"/%()$&];#[<>").find(c) != std::string_view::npos) continue;
+    for (size_t length = 1; length <= 8; ++length) {
+      const std::string repeated(length, c);
+      const std::string mixed = std::string(length - 1, 'a') + c;
+      for (const std::string& document : {repeated + " 0123456789", "x " + repeated, "x " + mixed,
+                                           mixed + " 0123456789", repeated + ' ' + mixed})
+        EXPECT_EQ(WordsOk(document), StepByStep(document)) << "byte " << int{c} << " in \"" << document << "\"";
+    }
+  }
+}
+
 TEST(WordsTest, CaseSpellingsMerge) {
   EXPECT_EQ(WordsOk("Sun sun SUN sUn"), (Texts{"sun"}));
   // A character that lower-cases to two counts as two.
