@@ -1,21 +1,30 @@
 #include "src/packed_words.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace {
 
-// Where the `k`th byte of a word sits in its packed form.
-constexpr int ByteShift(size_t k) { return static_cast<int>(8 * (kMaxPacked - 1 - k)); }
-
 // Sorts packed words a byte at a time from the lowest, skipping the bytes
-// in which all of them agree.
+// in which all of them agree. One pass counts every byte's values.
 void RadixSort(std::vector<Packed>* words) {
+  constexpr int kBytes = sizeof(Packed);
+  std::array<std::array<size_t, 256>, kBytes> counts{};
+  for (Packed word : *words) {
+#pragma GCC unroll 8
+    for (int b = 0; b < kBytes; ++b) ++counts[b][(word >> (8 * b)) & 0xFF];
+  }
   std::vector<Packed> scratch(words->size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    size_t count[257] = {};
-    for (Packed word : *words) ++count[((word >> shift) & 0xFF) + 1];
-    if (count[((words->front() >> shift) & 0xFF) + 1] == words->size()) continue;
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+  for (int b = 0; b < kBytes; ++b) {
+    std::array<size_t, 256>& count = counts[b];
+    const int shift = 8 * b;
+    if (count[(words->front() >> shift) & 0xFF] == words->size()) continue;
+    // From how many words have each value to where the first of them goes.
+    size_t next = 0;
+    for (size_t& slot : count) next += std::exchange(slot, next);
     for (Packed word : *words) scratch[count[(word >> shift) & 0xFF]++] = word;
     words->swap(scratch);
   }
@@ -24,13 +33,13 @@ void RadixSort(std::vector<Packed>* words) {
 }  // namespace
 
 std::string Unpack(Packed packed) {
-  std::string word(PackedLength(packed), '\0');
-  for (size_t k = 0; k < word.size(); ++k)
-    word[k] = static_cast<char>((packed >> ByteShift(k)) & 0xFF);
-  return word;
+  // The bytes back in the order of the text, the first at the lowest address.
+  const uint64_t ordered =
+      std::endian::native == std::endian::little ? __builtin_bswap64(packed << 8) : packed << 8;
+  char bytes[sizeof ordered];
+  std::memcpy(bytes, &ordered, sizeof ordered);
+  return std::string(bytes, PackedLength(packed));
 }
-
-PackedSet::PackedSet() : slots_(kFirstSlots), shift_(64 - __builtin_ctzll(kFirstSlots)) {}
 
 void PackedSet::insert(Packed word) {
   if (word == 0) {
@@ -66,7 +75,7 @@ std::vector<Packed> PackedSet::Sorted() const {
 }
 
 void PackedSet::Grow() {
-  std::vector<Packed> old(slots_.size() * 2);
+  std::vector<Packed> old(std::max(kFirstSlots, slots_.size() * 2));
   old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(slots_.size());
   size_ = 0;

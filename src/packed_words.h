@@ -43,8 +43,6 @@ std::string Unpack(Packed packed);
 // short tokens repeat, so keeping each once before sorting pays.
 class PackedSet {
  public:
-  PackedSet();
-
   void insert(Packed word);
 
   // The words, ascending.
@@ -57,12 +55,14 @@ class PackedSet {
   static uint64_t Hash(Packed word) { return word * 0x9E3779B97F4A7C15ull; }
 
   static constexpr size_t kRecent = 256;
-  static constexpr size_t kFirstSlots = 1 << 12;  // a power of two
+  // Room for the short words of a large English list, so that the table
+  // is seldom copied; made at the first word, not before.
+  static constexpr size_t kFirstSlots = 1 << 17;  // a power of two
   // The same few words ("s" of every "'s") come again and again; a small
   // table of recent words answers them without touching the big one.
   std::array<Packed, kRecent> recent_{};
   std::vector<Packed> slots_;  // 0 marks a free slot
-  int shift_;  // from a hash to a slot: 64 - log2 of the table's size
+  int shift_ = 0;  // from a hash to a slot: 64 - log2 of the table's size
   size_t size_ = 0;
   bool has_empty_ = false;  // the empty word packs to 0
 };

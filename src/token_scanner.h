@@ -1,6 +1,9 @@
 // The scanner under Words(): finds the tokens between separators in UTF-8
 // text and checks the text is well-formed on the way. It looks at 16 bytes
-// at a time, since most bytes are ASCII letters inside a word.
+// at a time, since most bytes are ASCII letters inside a word, and where 64
+// bytes hold only ASCII it finds the short tokens among them from the
+// separators' bits alone: a press keeps only words of a few letters, and
+// most of a word list's tokens are longer.
 //
 // Internal to the word pipeline; tests reach it only through Words().
 #ifndef DOMAIN_NAMES_TOKEN_SCANNER_H_
@@ -108,32 +111,79 @@ constexpr bool VectorTestMatchesTheTable() {
 }
 static_assert(VectorTestMatchesTheTable(), "the vector test must find exactly the separators and non-ASCII");
 
-// One bit for each of the `count` bytes at `s` that is a separator or not
-// ASCII. REQUIRES: count <= 64.
-inline uint64_t SpecialBytes(const uint8_t* s, size_t count) {
-  uint64_t mask = 0;
+// Where the scanner has work to do in up to 64 bytes, a bit for each byte.
+struct BlockBytes {
+  // Separators and bytes beyond ASCII.
+  uint64_t special = 0;
+  // Of those, the ones that take more than a look: bytes beyond ASCII, and
+  // the ";" that may begin "; ".
+  uint64_t complex = 0;
+};
+
+constexpr bool IsComplexByte(uint8_t b) { return b >= 0x80 || b == static_cast<uint8_t>(kSemicolonBlank[0]); }
+
+#ifdef __SSE2__
+// The special and complex bytes among the 16 bytes at `s`, as the low bits.
+inline BlockBytes ClassifySixteenBytes(const uint8_t* s) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i row = _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xF0)));
+  auto is = [&](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+  __m128i special = _mm_andnot_si128(is(kNotInRow2), _mm_cmpeq_epi8(row, _mm_set1_epi8(0x20)));
+  special = _mm_or_si128(special, _mm_andnot_si128(is(kNotInRow3),
+                                                   _mm_and_si128(_mm_cmpeq_epi8(row, _mm_set1_epi8(0x30)),
+                                                                 _mm_cmpgt_epi8(b, _mm_set1_epi8('9')))));
+  static_assert(kLoneSpecials.size() == 4);
+  special = _mm_or_si128(_mm_or_si128(special, _mm_or_si128(is(kLoneSpecials[0]), is(kLoneSpecials[1]))),
+                         _mm_or_si128(is(kLoneSpecials[2]), is(kLoneSpecials[3])));
+  // Bytes beyond ASCII have their top bit set already.
+  return BlockBytes{static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(special, b))),
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(is(kSemicolonBlank[0]), b)))};
+}
+#endif
+
+// The special and complex bytes among the `count` bytes at `s`.
+// REQUIRES: count <= 64.
+inline BlockBytes ClassifyBytes(const uint8_t* s, size_t count) {
+  BlockBytes bytes;
   size_t k = 0;
 #ifdef __SSE2__
-  const __m128i high_nibble = _mm_set1_epi8(static_cast<char>(0xF0));
-  for (; k + 16 <= count; k += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-    const __m128i row = _mm_and_si128(b, high_nibble);
-    auto eq = [&](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
-    __m128i special =
-        _mm_andnot_si128(eq(kNotInRow2), _mm_cmpeq_epi8(row, _mm_set1_epi8(0x20)));
-    special = _mm_or_si128(
-        special, _mm_andnot_si128(eq(kNotInRow3),
-                                  _mm_and_si128(_mm_cmpeq_epi8(row, _mm_set1_epi8(0x30)),
-                                                _mm_cmpgt_epi8(b, _mm_set1_epi8(0x39)))));
-    for (char lone : kLoneSpecials) special = _mm_or_si128(special, eq(lone));
-    // Bytes beyond ASCII have their top bit set already.
-    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(special, b)));
-    mask |= static_cast<uint64_t>(bits) << k;
+  auto add = [&](size_t at) {
+    const BlockBytes sixteen = ClassifySixteenBytes(s + at);
+    bytes.special |= sixteen.special << at;
+    bytes.complex |= sixteen.complex << at;
+  };
+  if (count == 64) {
+    // All but the text's last block, written out: a loop's end here would
+    // be mispredicted once a block.
+    add(0);
+    add(16);
+    add(32);
+    add(48);
+    return bytes;
   }
+  for (; k + 16 <= count; k += 16) add(k);
 #endif
-  for (; k < count; ++k)
-    if (kByteClass[s[k]] != kWordByte) mask |= uint64_t{1} << k;
-  return mask;
+  for (; k < count; ++k) {
+    if (kByteClass[s[k]] != kWordByte) bytes.special |= uint64_t{1} << k;
+    if (IsComplexByte(s[k])) bytes.complex |= uint64_t{1} << k;
+  }
+  return bytes;
+}
+
+// For separators at the bits of `separators`, the bits at which a token of
+// at most `limit` bytes that begins behind one of them would end: those
+// with a separator among the `limit` + 1 bits below.
+inline uint64_t ShortTokenEnds(uint64_t separators, size_t limit) {
+  if (limit >= 63) return ~uint64_t{0};
+  // Spread each separator over the bits above it, `limit` + 1 in all,
+  // doubling the reach each time.
+  uint64_t spread = separators;
+  for (size_t reach = 1; reach < limit + 1;) {
+    const size_t step = std::min(reach, limit + 1 - reach);
+    spread |= spread << step;
+    reach += step;
+  }
+  return spread << 1;
 }
 
 // A token between separators, with its length in code points.
@@ -166,12 +216,13 @@ inline size_t SequenceLength(uint8_t lead) {
 }
 
 // Validates `text` as UTF-8 and calls `on_token` for every token between
-// separators that ends in it, in order. When `last` is false, more text
-// follows: the token at the end is not reported, and the scan stops before
-// bytes it cannot yet decide. Nothing is reported after an ill-formed
-// sequence. REQUIRES: text.size() <= INT32_MAX.
+// separators that ends in it, in order; it may leave out tokens of more
+// than `short_limit` code points, but never the first. When `last` is
+// false, more text follows: the token at the end is not reported, and the
+// scan stops before bytes it cannot yet decide. Nothing is reported after
+// an ill-formed sequence. REQUIRES: text.size() <= INT32_MAX.
 template <typename OnToken>
-ScanEnd ScanTokens(std::string_view text, bool last, OnToken&& on_token) {
+ScanEnd ScanTokens(std::string_view text, bool last, size_t short_limit, OnToken&& on_token) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
   size_t i = 0;  // where the scan resumes; bytes before it are done
@@ -182,8 +233,26 @@ ScanEnd ScanTokens(std::string_view text, bool last, OnToken&& on_token) {
     return ScanEnd{-1, start, at, at - start - trailing};
   };
   for (size_t block = 0; block < n; block += 64) {
-    for (uint64_t mask = SpecialBytes(s + block, std::min<size_t>(64, n - block)); mask != 0;
-         mask &= mask - 1) {
+    const BlockBytes bytes = ClassifyBytes(s + block, std::min<size_t>(64, n - block));
+    uint64_t mask = bytes.special;
+    // With only one-byte separators, and plain ASCII between them, the
+    // tokens are the runs between the bits, and only the short ones are
+    // visited; unless the block begins inside a "; " read already.
+    if (bytes.complex == 0 && i <= block) {
+      if (mask == 0) continue;
+      // The first token may have begun in an earlier block.
+      const auto first = static_cast<size_t>(__builtin_ctzll(mask));
+      on_token(Token{std::string_view(text.data() + start, block + first - start), block + first - start - trailing});
+      for (uint64_t ends = mask & (mask - 1) & ShortTokenEnds(mask, short_limit); ends != 0; ends &= ends - 1) {
+        const auto end = static_cast<size_t>(__builtin_ctzll(ends));
+        const auto begin = static_cast<size_t>(64 - __builtin_clzll(mask & ((uint64_t{1} << end) - 1)));
+        on_token(Token{std::string_view(text.data() + block + begin, end - begin), end - begin});
+      }
+      start = i = block + 64 - static_cast<size_t>(__builtin_clzll(mask));
+      trailing = 0;
+      continue;
+    }
+    for (; mask != 0; mask &= mask - 1) {
       const size_t at = block + static_cast<size_t>(__builtin_ctzll(mask));
       if (at < i) continue;  // inside a character or separator already read
       i = at;

@@ -105,6 +105,12 @@ struct WordCollector::State {
       if (!number) packed.insert(word);
       return;
     }
+    KeepLong(token);
+  }
+
+  // Keep() for the tokens that do not pack as they stand. Apart, so that
+  // the common case above costs only a few instructions.
+  [[gnu::noinline]] void KeepLong(const Token& token) {
     if (token.ascii()) {
       if (!IsAsciiNumber(token.text)) KeepLower(AsciiLowerCase(token.text), token.code_points);
       return;
@@ -137,7 +143,7 @@ struct WordCollector::State {
     const uint64_t text_offset = tail_offset;
     // The first token continues one that may already be too long.
     bool continues_long_token = tail_is_long;
-    const ScanEnd end = ScanTokens(text, last, [&](const Token& token) {
+    const ScanEnd end = ScanTokens(text, last, max_length, [&](const Token& token) {
       // Most tokens are longer than the limit; they cost only this test.
       if (!std::exchange(continues_long_token, false) && token.code_points <= max_length)
         Keep(token, text.data() + text.size());

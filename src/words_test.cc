@@ -229,6 +229,29 @@ TEST(WordsTest, FusedPassMatchesTheSteps) {
   }
 }
 
+// Where 64 bytes hold only ASCII and one-byte separators, the pass visits
+// only the tokens short enough to keep. Words of every length from none to
+// twelve letters, in lines and runs of separators, at every offset of a
+// block, must give what the steps give at every limit; also with "; " or a
+// letter beyond ASCII in the text, which take the slower way.
+TEST(WordsTest, ShortTokensAmongLongOnesAtEveryLimit) {
+  std::string words;
+  const std::string separators = "\n ,.'-\n\n/(*)";
+  for (size_t k = 0; k < 60; ++k) {
+    for (size_t letter = 0; letter < k % 13; ++letter) words += static_cast<char>((k + letter) % 2 ? 'a' + (k * 7 + letter) % 26 : 'A' + (k * 3 + letter) % 26);
+    words += separators[k % separators.size()];
+  }
+  for (const std::string& variant : {std::string(), std::string("; x"), std::string("é")}) {
+    for (size_t offset = 0; offset < 64; ++offset) {
+      const std::string document = std::string(offset, 'q') + " " + words + variant + words;
+      for (size_t limit : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{6}, size_t{7}, size_t{8},
+                           size_t{12}, kAnyLength})
+        EXPECT_EQ(WordsOk(document, limit), StepByStep(document, limit))
+            << "offset " << offset << ", limit " << limit << ", with \"" << variant << "\"";
+    }
+  }
+}
+
 // A document that arrives in pieces gives the same words, and the same
 // failure, wherever it is cut: inside a character, between ";" and its
 // blank, inside a token longer than the limit.
