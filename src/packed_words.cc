@@ -75,7 +75,7 @@ std::vector<Packed> PackedSet::Sorted() const {
 }
 
 void PackedSet::Grow() {
-  std::vector<Packed> old(std::max(kFirstSlots, slots_.size() * 2));
+  std::vector<Packed> old(slots_.empty() ? kFirstSlots : std::max(kLargeSlots, slots_.size() * 2));
   old.swap(slots_);
   shift_ = 64 - __builtin_ctzll(slots_.size());
   size_ = 0;

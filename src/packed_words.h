@@ -55,9 +55,12 @@ class PackedSet {
   static uint64_t Hash(Packed word) { return word * 0x9E3779B97F4A7C15ull; }
 
   static constexpr size_t kRecent = 256;
-  // Room for the short words of a large English list, so that the table
-  // is seldom copied; made at the first word, not before.
-  static constexpr size_t kFirstSlots = 1 << 17;  // a power of two
+  // Sizes of the table, powers of two. It starts small, made at the first
+  // word; once that is outgrown the list is a large one, and the table
+  // goes straight to room for the short words of a large English list,
+  // so that it is not copied again and again as it fills.
+  static constexpr size_t kFirstSlots = 1 << 12;
+  static constexpr size_t kLargeSlots = 1 << 17;
   // The same few words ("s" of every "'s") come again and again; a small
   // table of recent words answers them without touching the big one.
   std::array<Packed, kRecent> recent_{};

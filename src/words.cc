@@ -144,7 +144,8 @@ struct WordCollector::State {
     // The first token continues one that may already be too long.
     bool continues_long_token = tail_is_long;
     const ScanEnd end = ScanTokens(text, last, max_length, [&](const Token& token) {
-      // Most tokens are longer than the limit; they cost only this test.
+      // The scanner leaves out most tokens longer than the limit; those it
+      // reports cost only this test.
       if (!std::exchange(continues_long_token, false) && token.code_points <= max_length)
         Keep(token, text.data() + text.size());
     });
