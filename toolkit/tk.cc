@@ -7,6 +7,8 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -34,8 +36,19 @@ Tcl_Encoding Utf8() {
 // Plain ASCII without NUL is the same bytes in UTF-8 and in Tcl's own form
 // (which writes NUL as two bytes), so it needs no conversion.
 bool IsSameInTclForm(std::string_view text) {
-  for (unsigned char c : text)
+  // Eight bytes at a time: a byte of 0 borrows in the subtraction, which
+  // sets its top bit, as a byte of 0x80 or more has it set already.
+  constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, text.data() + k, 8);
+    if (((eight - kOnes) | eight) & kTops) return false;
+  }
+  for (; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
     if (c == 0 || c >= 0x80) return false;
+  }
   return true;
 }
 
@@ -376,22 +389,12 @@ TextInserter Widget::inserter(std::string_view index) {
 
 void TextInserter::insert(std::initializer_list<std::string_view> pieces) const {
   // A press makes one of these per line, so the text's Tcl value is reused
-  // whenever Tk kept no hold on it, and plain ASCII, which is the same in
-  // Tcl's own form, is copied straight into it.
+  // whenever Tk kept no hold on it, and the pieces are copied straight into
+  // it; only text that is not plain ASCII is converted and written again.
   TclValue& line = tk_->line_;
   if (!line || Tcl_IsShared(line.get())) line = TclValue(Tcl_NewObj());
-  std::string& converted = tk_->line_bytes_;
-  converted.clear();
   size_t length = 0;
-  bool plain = true;
-  for (std::string_view piece : pieces) {
-    length += piece.size();
-    plain = plain && IsSameInTclForm(piece);
-  }
-  if (!plain) {
-    for (std::string_view piece : pieces) AppendInternalForm(&converted, piece);
-    length = converted.size();
-  }
+  for (std::string_view piece : pieces) length += piece.size();
   // Tcl leaves the new length's bytes for the caller to fill. Emptying the
   // value first makes it plain text with nothing else cached of it, even
   // when the new length is the old one.
@@ -399,10 +402,16 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
   Tcl_SetObjLength(line.get(), 0);
   Tcl_SetObjLength(line.get(), static_cast<int>(length));
   char* bytes = Tcl_GetString(line.get());
-  if (!plain)
-    std::copy(converted.begin(), converted.end(), bytes);
-  else
-    for (std::string_view piece : pieces) bytes = std::copy(piece.begin(), piece.end(), bytes);
+  char* end = bytes;
+  for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
+  if (!IsSameInTclForm(std::string_view(bytes, length))) {
+    // The line converted whole: a character may be cut between two pieces.
+    std::string& converted = tk_->line_bytes_;
+    converted.clear();
+    AppendInternalForm(&converted, std::string_view(bytes, length));
+    Tcl_SetObjLength(line.get(), static_cast<int>(converted.size()));
+    std::copy(converted.begin(), converted.end(), Tcl_GetString(line.get()));
+  }
   Tcl_Obj* words[] = {path_, insert_, index_, line.get()};
   tk_->RunWidgetCommand(words, 4);
 }

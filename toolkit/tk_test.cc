@@ -67,6 +67,27 @@ TEST_F(TkTest, InserterJoinsPiecesIntoOneInsert) {
   EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "4");
 }
 
+// Text that Tcl writes in a form of its own (NUL, anything beyond ASCII)
+// is found at any place of a line, whichever piece holds it, even cut
+// between two pieces, and arrives as it was; the test looks at eight bytes
+// at a time.
+TEST_F(TkTest, InserterConvertsWhatTclWritesDifferentlyAnywhereInALine) {
+  Widget text_area = tk_->create("text", tk_->root());
+  const TextInserter append = text_area.inserter("end");
+  for (const std::string& special : {std::string(1, '\0'), std::string("é"), std::string("😀")}) {
+    for (size_t at = 0; at <= 18; ++at) {
+      std::string line(18, 'x');
+      line.insert(at, special);
+      for (size_t cut : {size_t{0}, at, line.size() / 2}) {
+        text_area.erase("1.0", "end");
+        append.insert({std::string_view(line).substr(0, cut), std::string_view(line).substr(cut)});
+        EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), line)
+            << "special byte " << int{static_cast<unsigned char>(special[0])} << " at " << at << ", cut at " << cut;
+      }
+    }
+  }
+}
+
 TEST_F(TkTest, InserterReportsWhatTkRefuses) {
   Widget text_area = tk_->create("text", tk_->root());
   try {
