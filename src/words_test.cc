@@ -165,7 +165,8 @@ TEST(WordsTest, ShortAsciiWordsAsTheStepsGiveThem) {
       const std::string mixed = std::string(length - 1, 'a') + c;
       for (const std::string& document : {repeated + " 0123456789", "x " + repeated, "x " + mixed,
                                            mixed + " 0123456789", repeated + ' ' + mixed})
-        EXPECT_EQ(WordsOk(document), StepByStep(document)) << "byte " << int{c} << " in \"" << document << "\"";
+        EXPECT_EQ(WordsOk(document), StepByStep(document))
+            << "byte " << int{c} << " in \"" << document << "\"";
     }
   }
 }
@@ -238,7 +239,9 @@ TEST(WordsTest, ShortTokensAmongLongOnesAtEveryLimit) {
   std::string words;
   const std::string separators = "\n ,.'-\n\n/(*)";
   for (size_t k = 0; k < 60; ++k) {
-    for (size_t letter = 0; letter < k % 13; ++letter) words += static_cast<char>((k + letter) % 2 ? 'a' + (k * 7 + letter) % 26 : 'A' + (k * 3 + letter) % 26);
+    // Mixed case, so that lower-casing is tested too.
+    for (size_t letter = 0; letter < k % 13; ++letter)
+      words += static_cast<char>((k + letter) % 2 ? 'a' + (k * 7 + letter) % 26 : 'A' + (k * 3 + letter) % 26);
     words += separators[k % separators.size()];
   }
   for (const std::string& variant : {std::string(), std::string("; x"), std::string("é")}) {
