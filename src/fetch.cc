@@ -191,19 +191,19 @@ struct DocDeleter {
 };
 }  // namespace
 
-Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink) {
+Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink, const HttpLimits& limits) {
   Messages messages;
   SinkState written{.sink = &sink};
   std::string cause;
   {
     MessagesCollected collected(&messages);
-    Result<std::unique_ptr<HttpResponse>> response = HttpResponse::Get(address);
+    Result<std::unique_ptr<HttpResponse>> response = HttpResponse::Get(address, limits);
     std::unique_ptr<htmlParserCtxt, ParserDeleter> parser;
     std::unique_ptr<xmlDoc, DocDeleter> doc;
     if (!response.ok()) {
       cause = response.error();
     } else if (const int status = response.value()->head().status; status == 0) {
-      cause = Describe(HttpFailure::kNoStatus);
+      cause = Describe(HttpFailure::kNoStatus, limits);
     } else if (status < 200 || status > 299) {
       // 4xx and 5xx, and a redirect that was not followed (304, or one
       // without a Location): no word list in the body.

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/http_response.h"
 #include "src/result.h"
 
 // Takes the next piece of the serialised markup; returns false to stop the
@@ -27,11 +28,13 @@
 using MarkupSink = std::function<bool(std::string_view piece)>;
 
 // Fetches and parses the HTML document at `address` and serialises it into
-// `sink`. Returns the number of bytes of markup, or fails with a sentence
-// naming the address and the cause, followed by the library's messages.
-// Whatever `sink` throws is thrown on, once libxml2 is out of the way. Not
-// reentrant: it swaps libxml2's process-wide error hooks for the duration
+// `sink`, with the response held to `limits`. Returns the number of bytes
+// of markup, or fails with a sentence naming the address and the cause,
+// followed by the library's messages. Whatever `sink` throws is thrown on,
+// once libxml2 is out of the way. Not reentrant: it swaps libxml2's
+// process-wide error hooks (and its client's time limit) for the duration
 // of the call.
-Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink);
+Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
+                               const HttpLimits& limits = {});
 
 #endif  // DOMAIN_NAMES_FETCH_H_

@@ -29,13 +29,17 @@ const bool kNoProxy = [] {
 const std::string kPath = kWordListPath;
 
 // The whole markup of the document at `address`, gathered from its pieces.
-Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nullptr) {
+Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nullptr,
+                                const HttpLimits& limits = {}) {
   std::string markup;
-  Result<size_t> fetched = FetchSerialised(address, [&](std::string_view piece) {
-    markup += piece;
-    if (pieces != nullptr) ++*pieces;
-    return true;
-  });
+  Result<size_t> fetched = FetchSerialised(
+      address,
+      [&](std::string_view piece) {
+        markup += piece;
+        if (pieces != nullptr) ++*pieces;
+        return true;
+      },
+      limits);
   if (!fetched.ok()) return Result<std::string>::Fail(fetched.error());
   EXPECT_EQ(fetched.value(), markup.size());
   return Result<std::string>::Ok(std::move(markup));
@@ -48,19 +52,19 @@ class FetchTest : public testing::Test {
   std::string address() const { return server_.base() + kPath; }
 
   // Fetches; `stderr_text` gets what was written to standard error meanwhile.
-  Result<std::string> Fetch(std::string* stderr_text = nullptr) {
+  Result<std::string> Fetch(std::string* stderr_text = nullptr, const HttpLimits& limits = {}) {
     testing::internal::CaptureStderr();
-    Result<std::string> result = FetchMarkup(address());
+    Result<std::string> result = FetchMarkup(address(), nullptr, limits);
     std::string err = testing::internal::GetCapturedStderr();
     if (stderr_text) *stderr_text = err;
     return result;
   }
 
   // Fetches `reply`, which must fail with `cause` in the sentence.
-  void ExpectFailure(const Reply& reply, const std::string& cause) {
+  void ExpectFailure(const Reply& reply, const std::string& cause, const HttpLimits& limits = {}) {
     server_.set_reply(reply);
     std::string err;
-    Result<std::string> result = Fetch(&err);
+    Result<std::string> result = Fetch(&err, limits);
     ASSERT_FALSE(result.ok()) << "gave: " << result.value();
     EXPECT_NE(result.error().find("Could not fetch the word list from " + address()), std::string::npos)
         << result.error();
@@ -212,19 +216,32 @@ TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
   EXPECT_NE(result.error().find("stopped before the end"), std::string::npos) << result.error();
 }
 
-TEST_F(FetchTest, ServerSilentForAMinuteFails) {
-  // A few bytes, no length announced, then silence.
-  ExpectFailure(Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false,
-                      std::chrono::seconds(150)},
-                "sent nothing for 60 s");
-}
-
-TEST_F(FetchTest, ServerThatTricklesIsCutOffAtTheResponseLimit) {
-  // A byte every half second, for longer than a response may take.
-  Reply trickling{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"};
-  trickling.trickle = std::string(2 * (kResponseLimit.count() + 30), 'z');
-  trickling.trickle_gap = std::chrono::milliseconds(500);
-  ExpectFailure(trickling, "took more than 120 s");
+// The program waits a minute for a silent server and two for a whole
+// response; the same limits, made short here, end a fetch alike.
+TEST_F(FetchTest, ResponsePastALimitFails) {
+  using std::chrono::seconds;
+  struct Case {
+    const char* name;
+    Reply reply;
+    HttpLimits limits;
+    const char* cause;
+  };
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+  // A few bytes, no length announced, then silence; past the limits both
+  // servers end as if the response were whole.
+  const Reply silent{head + "zebra\nyak\n", false, seconds(30)};
+  // A byte every quarter second, for longer than the response may take.
+  Reply trickling{head};
+  trickling.trickle = std::string(120, 'z');
+  trickling.trickle_gap = std::chrono::milliseconds(250);
+  const Case cases[] = {
+      {"silent server", silent, {.silence = seconds(1), .response = seconds(30)}, "sent nothing for 1 s"},
+      {"trickling server", trickling, {.silence = seconds(30), .response = seconds(2)}, "took more than 2 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectFailure(c.reply, c.cause, c.limits);
+  }
 }
 
 TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
@@ -247,13 +264,17 @@ int structured_calls = 0;
 void CountingGeneric(void*, const char*, ...) { ++generic_calls; }
 void CountingStructured(void*, XmlErrorArg) { ++structured_calls; }
 
-TEST_F(FetchTest, PutsBackTheErrorHandlersItFound) {
+// A fetch takes libxml2's messages through the library's process-wide hooks
+// for as long as it runs: they come back with the failure, none reach the
+// handlers that were set before, and those are set again afterwards.
+TEST_F(FetchTest, CollectsTheLibraryMessagesAndPutsBackTheHandlersItFound) {
   xmlSetGenericErrorFunc(nullptr, CountingGeneric);
   xmlSetStructuredErrorFunc(nullptr, CountingStructured);
-  // A failure that makes the parser complain: bytes that are no UTF-8.
-  server_.set_reply(Reply::Ok("caf\xe9\n"));
-  EXPECT_TRUE(Fetch().ok());
-  EXPECT_FALSE(FetchMarkup(AddressOn(UnusedPort())).ok());
+  // The parser says why when it stops at its limit on one text.
+  server_.set_reply(Reply::Ok(std::string(XML_MAX_TEXT_LENGTH + 1'000'000, 'a') + "\n"));
+  Result<std::string> result = Fetch();
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().find("\nlibxml2 reported:\n  "), std::string::npos) << result.error();
   EXPECT_EQ(generic_calls + structured_calls, 0) << "the fetch's own messages went to the handlers it found";
   EXPECT_EQ(xmlGenericError, &CountingGeneric);
   EXPECT_EQ(xmlStructuredError, &CountingStructured);

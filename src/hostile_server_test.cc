@@ -130,18 +130,23 @@ TEST_F(HostileServerTest, RedirectLoop) {
   EXPECT_GE(server_.requests().size(), 10u);
 }
 
-TEST_F(HostileServerTest, StallPastTheLibraryTimeLimit) {
+// The window's limits, a minute of silence and two for a response, made
+// short; the servers outlast them.
+TEST_F(HostileServerTest, StallPastTheSilenceLimit) {
   // A few bytes, no length announced, then silence: the client waits out
   // its time limit and would take what came as the whole document.
+  w_->fetch_limits.silence = std::chrono::seconds(1);
   EXPECT_TRUE(PressFailsCleanly(
-      Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false, std::chrono::seconds(150)}));
+      Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n", false, std::chrono::seconds(30)}));
 }
 
 TEST_F(HostileServerTest, TrickleForLongerThanAResponseMayTake) {
-  // A byte a second after a few words: the client would take it for hours.
+  // A byte every half second after a few words: never silent for long, the
+  // client would take it for as long as it lasts.
+  w_->fetch_limits.response = std::chrono::seconds(2);
   Reply trickling{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzebra\nyak\n"};
-  trickling.trickle = std::string(200, 'z');
-  trickling.trickle_gap = std::chrono::seconds(1);
+  trickling.trickle = std::string(60, 'z');
+  trickling.trickle_gap = std::chrono::milliseconds(500);
   EXPECT_TRUE(PressFailsCleanly(trickling));
 }
 

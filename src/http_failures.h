@@ -10,10 +10,11 @@
 
 enum class HttpFailure { kNone, kNoResponse, kNoStatus, kReadFailed, kReset, kSilent, kShort, kTooSlow };
 
-// The sentence for `failure`; `detail` is the client's own message, if it
-// has one, and `received` and `announced` the body's bytes for kShort.
-inline std::string Describe(HttpFailure failure, const std::string& detail = "", long long received = 0,
-                            long long announced = 0) {
+// The sentence for `failure`; `limits` are the ones the response was held
+// to, `detail` is the client's own message, if it has one, and `received`
+// and `announced` the body's bytes for kShort.
+inline std::string Describe(HttpFailure failure, const HttpLimits& limits, const std::string& detail = "",
+                            long long received = 0, long long announced = 0) {
   const std::string in_brackets = detail.empty() ? "" : " (" + detail + ")";
   switch (failure) {
     case HttpFailure::kNone:
@@ -27,13 +28,13 @@ inline std::string Describe(HttpFailure failure, const std::string& detail = "",
     case HttpFailure::kReset:
       return "the connection was reset before the response ended";
     case HttpFailure::kSilent:
-      return "the server sent nothing for " + std::to_string(kSilenceLimit.count()) +
+      return "the server sent nothing for " + std::to_string(limits.silence.count()) +
              " s before the response ended";
     case HttpFailure::kShort:
       return "the response ended after " + std::to_string(received) + " of the " + std::to_string(announced) +
              " bytes that the server announced";
     case HttpFailure::kTooSlow:
-      return "the response took more than " + std::to_string(kResponseLimit.count()) + " s";
+      return "the response took more than " + std::to_string(limits.response.count()) + " s";
   }
   return "";
 }

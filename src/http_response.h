@@ -4,9 +4,9 @@
 // The program is built with one of two clients: libxml2's own, where the
 // library has it, or libcurl, where it has none. Both behave alike: they
 // follow at most 10 redirects, to http:// addresses only; honour the
-// http_proxy environment variable; give up on a server silent for
-// kSilenceLimit; and end a response that takes more than kResponseLimit in
-// all. A body cut short, a reset or a stall makes Read() fail rather than
+// http_proxy environment variable; give up on a server silent for the
+// silence limit; and end a response that takes more than the response limit
+// in all (HttpLimits). A body cut short, a reset or a stall makes Read() fail rather than
 // end, so that part of a document never passes for the whole.
 //
 // An HttpResponse owns its connection; it is closed when the response is
@@ -20,10 +20,15 @@
 
 #include "src/result.h"
 
-// How long a server may stay silent, as libxml2's client waits.
-inline constexpr std::chrono::seconds kSilenceLimit{60};
-// How long one response may take from the request to its last byte.
-inline constexpr std::chrono::seconds kResponseLimit{120};
+// How long a response may take. The program fetches with the defaults; a
+// test passes shorter ones rather than wait them out.
+struct HttpLimits {
+  // How long a server may stay silent, as libxml2's client waits. That
+  // client never waits longer, whatever this says.
+  std::chrono::seconds silence{60};
+  // How long one response may take from the request to its last byte.
+  std::chrono::seconds response{120};
+};
 
 // The client this build fetches with: "libxml2" or "libcurl".
 const char* HttpClientName();
@@ -40,7 +45,8 @@ class HttpResponse {
   // Sends a GET for `address` and reads the response's head. Fails with a
   // sentence naming the cause when no response came (no connection, too
   // many redirects, a redirect away from http://, a limit passed).
-  static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address);
+  // REQUIRES: both limits are at least one second.
+  static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
 
   ~HttpResponse();
   HttpResponse(const HttpResponse&) = delete;

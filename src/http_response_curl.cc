@@ -92,7 +92,7 @@ struct HttpResponse::State {
       case CURLE_OK:
         return HttpFailure::kNone;
       case CURLE_OPERATION_TIMEDOUT:
-        return std::chrono::steady_clock::now() - started >= kResponseLimit - std::chrono::seconds(1)
+        return std::chrono::steady_clock::now() - started >= limits.response - std::chrono::seconds(1)
                    ? HttpFailure::kTooSlow
                    : HttpFailure::kSilent;
       case CURLE_PARTIAL_FILE:
@@ -111,6 +111,7 @@ struct HttpResponse::State {
     }
   }
 
+  HttpLimits limits;
   std::unique_ptr<curl_slist, ListDeleter> headers;
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<CURLM, MultiDeleter> multi;
@@ -128,24 +129,26 @@ struct HttpResponse::State {
   HttpFailure failure = HttpFailure::kNone;
 };
 
-Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address) {
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address,
+                                                        const HttpLimits& limits) {
   using Made = Result<std::unique_ptr<HttpResponse>>;
-  if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+  if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
   auto state = std::make_unique<State>();
   State& s = *state;
+  s.limits = limits;
   s.easy.reset(curl_easy_init());
   s.multi.reset(curl_multi_init());
   // The request carries nothing but what HTTP needs (the Host), as libxml2's
   // client sends it: no Accept of libcurl's own.
   s.headers.reset(curl_slist_append(nullptr, "Accept:"));
   if (!s.easy || !s.multi || !s.headers)
-    return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl could not be set up"));
+    return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
   CURL* easy = s.easy.get();
   const auto seconds = [](std::chrono::seconds limit) { return static_cast<long>(limit.count()); };
   // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10
-  // redirects, 60 s for the connection and for any silence; and the
-  // program's own limit on the whole response. http_proxy is libcurl's
-  // default.
+  // redirects, the silence limit for the connection and for any silence;
+  // and the program's own limit on the whole response. http_proxy is
+  // libcurl's default.
   bool set = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
@@ -153,16 +156,16 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers.get()) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds(kSilenceLimit)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds(limits.silence)) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds(kSilenceLimit)) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds(kResponseLimit)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds(limits.silence)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds(limits.response)) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s) == CURLE_OK;
   if (!set || curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK)
-    return Made::Fail(Describe(HttpFailure::kNoResponse, "libcurl refused the request's options"));
+    return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl refused the request's options"));
 
   // The head has come once the first piece of the body has, or the
   // transfer ended.
@@ -181,7 +184,7 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
   // no response to read; a failure after a head is the body's.
   const bool redirect = s.status >= 300 && s.status < 400;
   if (s.done && s.result != CURLE_OK && !s.got_body && (s.status == 0 || redirect))
-    return Made::Fail(Describe(s.FailureOf(), s.error));
+    return Made::Fail(Describe(s.FailureOf(), limits, s.error));
   return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
 }
 
@@ -195,7 +198,7 @@ std::string HttpResponse::failure() const {
   curl_off_t received = 0, announced = -1;
   curl_easy_getinfo(s.easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
   curl_easy_getinfo(s.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  return Describe(s.failure, s.failure == HttpFailure::kReadFailed ? s.error : "", received, announced);
+  return Describe(s.failure, s.limits, s.failure == HttpFailure::kReadFailed ? s.error : "", received, announced);
 }
 
 int HttpResponse::Read(char* buffer, int size) noexcept {

@@ -36,7 +36,7 @@ size_t Names::text_size() const {
   return size;
 }
 
-Result<Names> MakeNames(const std::string& address, const PressInput& input) {
+Result<Names> MakeNames(const std::string& address, const PressInput& input, const HttpLimits& limits) {
   size_t limit = 0;
   const char* end = input.letter_count.data() + input.letter_count.size();
   const auto [stop, error] = std::from_chars(input.letter_count.data(), end, limit);
@@ -50,7 +50,7 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input) {
   const Result<size_t> fetched = FetchSerialised(address, [&](std::string_view piece) {
     markup_refused = !collector.Add(piece);
     return !markup_refused;
-  });
+  }, limits);
   // A refused piece stopped the fetch; the collector says why.
   if (!fetched.ok() && !markup_refused) return Result<Names>::Fail(fetched.error());
   Result<std::vector<std::string>> words = collector.Finish();

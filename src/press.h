@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/http_response.h"
 #include "src/result.h"
 
 // The position codes: the keyword in front of each word (radio button
@@ -61,11 +62,11 @@ class Names {
   std::vector<std::string> words_;
 };
 
-// Fetches the word list at `address` and makes the names for `input`: one
-// for each word of at most the letter count's code points. Fails with a
-// sentence if the letter count is no whole number, if the fetch fails or
-// the markup is not UTF-8, or if the names would be more than
-// kMaxNamesText bytes of text.
-Result<Names> MakeNames(const std::string& address, const PressInput& input);
+// Fetches the word list at `address`, within `limits`, and makes the names
+// for `input`: one for each word of at most the letter count's code points.
+// Fails with a sentence if the letter count is no whole number, if the
+// fetch fails or the markup is not UTF-8, or if the names would be more
+// than kMaxNamesText bytes of text.
+Result<Names> MakeNames(const std::string& address, const PressInput& input, const HttpLimits& limits = {});
 
 #endif  // DOMAIN_NAMES_PRESS_H_

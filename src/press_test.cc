@@ -40,10 +40,11 @@ TEST_F(PressTest, OneLinePerWordWithinTheLimitOnTheChosenSide) {
   for (const Case& c : cases) {
     Result<Names> names = Press({"abc", c.position, std::to_string(c.limit)});
     ASSERT_TRUE(names.ok()) << names.error();
+    const std::string text = Text(names.value());
     const std::string expected = LibraryNames(kDocument, "abc", c.position == kKeywordInFront, c.limit);
-    EXPECT_EQ(Text(names.value()), expected) << "position " << *c.position << ", limit " << c.limit;
-    EXPECT_EQ(names.value().text_size(), expected.size());
-    EXPECT_EQ(expected.substr(0, 4), "abc\n") << "the first line is the keyword alone";
+    EXPECT_EQ(text, expected) << "position " << *c.position << ", limit " << c.limit;
+    EXPECT_EQ(names.value().text_size(), text.size());
+    EXPECT_EQ(text.substr(0, 4), "abc\n") << "the first line is the keyword alone";
   }
   const std::string at_six = Text(Press({"", "2", "6"}).value());
   for (const char* word : {"\ncat\n", "\ndog\n", "\nox\n", "\nsun\n", "\nb2b\n"})

@@ -125,7 +125,7 @@ void OnGenerate(Window& window) {
   const PressInput input{.keyword = window.keyword_entry.get(),
                          .position = PositionCode(window),
                          .letter_count = window.letter_count};
-  const Result<Names> names = MakeNames(window.word_list_address, input);
+  const Result<Names> names = MakeNames(window.word_list_address, input, window.fetch_limits);
   if (!names.ok()) throw std::runtime_error(names.error());
 
   window.names_text.erase("1.0", "end");

@@ -25,8 +25,9 @@ struct Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Where each press fetches the word list from.
+  // Where each press fetches the word list from, and how long it may take.
   std::string word_list_address;
+  HttpLimits fetch_limits;
   // The chosen letter count, as the combobox shows it: "0" to "6". Plain
   // text, copied from the combobox on each choice, never a Tcl variable.
   // "1" before the window exists, as the combobox will show.

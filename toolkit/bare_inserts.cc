@@ -1,5 +1,9 @@
 #include "toolkit/bare_inserts.h"
 
+#include <tcl.h>
+
+#include <chrono>
+
 namespace toolkit {
 
 double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::string>& lines) {
@@ -18,7 +22,25 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
   } removed{tk, text};
   text.place(where);
   tk.update();
-  return tk.time_direct_inserts(text, lines);
+
+  // The widget's command procedure, called directly with every value made
+  // beforehand: nothing but Tk's own insert is timed.
+  Tcl_Interp* interp = tk.interp_.get();
+  Tcl_CmdInfo command;
+  if (Tcl_GetCommandInfo(interp, text.path().c_str(), &command) == 0)
+    throw Error("invalid command name \"" + text.path() + "\"", "");
+  std::vector<TclValue> values;
+  values.reserve(lines.size());
+  for (const std::string& line : lines) values.push_back(Tk::Text(line));
+  Tcl_Obj* words[] = {tk.Word(text.path()), tk.Word("insert"), tk.Word("end"), nullptr};
+
+  const auto started = std::chrono::steady_clock::now();
+  for (const TclValue& value : values) {
+    words[3] = value.get();
+    if (command.objProc(command.objClientData, interp, 4, words) != TCL_OK) tk.ThrowResult();
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  return took.count();
 }
 
 }  // namespace toolkit

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -207,6 +206,8 @@ Tk::Tk(Tcl_Interp* interp) : interp_(interp) {}
 
 Tk::~Tk() = default;
 
+TclValue Tk::Text(std::string_view utf8) { return TclValue(NewText(utf8)); }
+
 Tcl_Obj* Tk::Word(const std::string& word) {
   auto [it, added] = words_.try_emplace(word);
   if (added) it->second = TclValue(NewText(word));
@@ -244,25 +245,6 @@ std::string Tk::call(const std::vector<Value>& words) {
   objs.reserve(words.size());
   for (const Value& word : words) objs.push_back(held.emplace_back(NewValue(word)).get());
   return TextOf(Run(objs.data(), static_cast<int>(objs.size())));
-}
-
-double Tk::time_direct_inserts(const Widget& text, const std::vector<std::string>& lines) {
-  Tcl_Interp* interp = interp_.get();
-  Tcl_CmdInfo command;
-  if (Tcl_GetCommandInfo(interp, text.path().c_str(), &command) == 0)
-    throw Error("invalid command name \"" + text.path() + "\"", "");
-  std::vector<TclValue> values;
-  values.reserve(lines.size());
-  for (const std::string& line : lines) values.emplace_back(NewText(line));
-  Tcl_Obj* words[] = {Word(text.path()), Word("insert"), Word("end"), nullptr};
-
-  const auto started = std::chrono::steady_clock::now();
-  for (const TclValue& value : values) {
-    words[3] = value.get();
-    if (command.objProc(command.objClientData, interp, 4, words) != TCL_OK) ThrowResult();
-  }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  return took.count();
 }
 
 Callback Tk::Register(std::string name,

@@ -244,18 +244,15 @@ class Tk {
   // No word is ever parsed as script. Throws Error on failure.
   std::string call(const std::vector<Value>& words);
 
-  // For measuring what Tk alone costs: inserts each of `lines` at the end
-  // of the text widget `text` by calling its command procedure directly,
-  // with every value made beforehand, and returns the seconds those calls
-  // took. Throws Error if `text` is no widget or Tk refuses an insert.
-  double time_direct_inserts(const Widget& text, const std::vector<std::string>& lines);
-
  private:
   struct Registered;
   friend class Widget;
   friend class TextInserter;
   friend class StringVar;
   friend class IntVar;
+  // The benchmark's measure of Tk alone, which calls Tk beside this class
+  // (toolkit/bare_inserts.h).
+  friend double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::string>& lines);
 
   // Deletes the interpreter.
   struct DeleteInterp {
@@ -273,6 +270,8 @@ class Tk {
   // procedure that `words[0]` names: no trace, no bookkeeping. For what a
   // press repeats for every line. The words must be held already.
   void RunWidgetCommand(Tcl_Obj* const* words, int count);
+  // A new Tcl value holding UTF-8 text.
+  static TclValue Text(std::string_view utf8);
   // The one shared Tcl value of a word of our own (a widget path, a
   // subcommand, an index), made once. Tcl caches in it what the word names,
   // so calls that repeat it skip the lookup.

@@ -1,9 +1,10 @@
-#include "src/connection_deadline.h"
+#include "src/connection_watch.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,11 @@
 namespace {
 
 using std::chrono::milliseconds;
+
+// How long a read in these tests waits at most; far beyond any limit here.
+constexpr std::chrono::seconds kReadBound{10};
+// A silence limit that these tests never reach, and a response limit.
+constexpr std::chrono::seconds kLong{30};
 
 // A listening socket on loopback, and connections to it.
 class Loopback {
@@ -28,11 +34,15 @@ class Loopback {
   }
   ~Loopback() { close(listener_); }
 
-  // A connected client socket; `accepted` gets the server's end.
+  // A connected client socket; `accepted` gets the server's end. A read on
+  // either end gives up after kReadBound, so that a deadline that never
+  // fires fails the test rather than hang it.
   int Connect(int* accepted) {
     const int client = socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
     *accepted = accept(listener_, nullptr, nullptr);
+    const timeval bound{.tv_sec = kReadBound.count(), .tv_usec = 0};
+    for (int fd : {client, *accepted}) EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
     return client;
   }
 
@@ -41,16 +51,17 @@ class Loopback {
   sockaddr_in address_{};
 };
 
-// What a blocking read of `fd` gets: its byte, 0 at the end of the stream.
+// What a read of `fd` gets: its byte, 0 at the end of the stream, -1 if
+// nothing came within kReadBound.
 int ReadOne(int fd) {
   char byte = 0;
   const ssize_t n = recv(fd, &byte, 1, 0);
   return n == 1 ? byte : static_cast<int>(n);
 }
 
-TEST(ConnectionDeadlineTest, WakesAReadOnAConnectionMadeAfterIt) {
+TEST(ConnectionWatchTest, WakesAReadOnAConnectionMadeAfterIt) {
   Loopback server;
-  ConnectionDeadline deadline(milliseconds(300));
+  ConnectionWatch deadline(milliseconds(300), kLong);
   int accepted = -1;
   const int client = server.Connect(&accepted);
   EXPECT_FALSE(deadline.passed());
@@ -61,14 +72,14 @@ TEST(ConnectionDeadlineTest, WakesAReadOnAConnectionMadeAfterIt) {
   close(accepted);
 }
 
-TEST(ConnectionDeadlineTest, LeavesOlderConnectionsAndTheServerSideAlone) {
+TEST(ConnectionWatchTest, LeavesOlderConnectionsAndTheServerSideAlone) {
   Loopback server;
   int older_accepted = -1;
   const int older = server.Connect(&older_accepted);
   int accepted = -1;
   int client = -1;
   {
-    ConnectionDeadline deadline(milliseconds(100));
+    ConnectionWatch deadline(milliseconds(100), kLong);
     client = server.Connect(&accepted);
     std::this_thread::sleep_for(milliseconds(400));
     EXPECT_TRUE(deadline.passed());
@@ -83,9 +94,9 @@ TEST(ConnectionDeadlineTest, LeavesOlderConnectionsAndTheServerSideAlone) {
   for (int fd : {older, older_accepted, client, accepted}) close(fd);
 }
 
-TEST(ConnectionDeadlineTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
+TEST(ConnectionWatchTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
   Loopback server;
-  ConnectionDeadline deadline(milliseconds(50));
+  ConnectionWatch deadline(milliseconds(50), kLong);
   std::this_thread::sleep_for(milliseconds(200));
   ASSERT_TRUE(deadline.passed());
   int accepted = -1;
@@ -95,19 +106,52 @@ TEST(ConnectionDeadlineTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
   close(accepted);
 }
 
-TEST(ConnectionDeadlineTest, DestroyedInTimeItTouchesNothing) {
+TEST(ConnectionWatchTest, DestroyedInTimeItTouchesNothing) {
   Loopback server;
   int accepted = -1;
   int client = -1;
   const auto started = std::chrono::steady_clock::now();
   {
-    ConnectionDeadline deadline(std::chrono::seconds(30));
+    ConnectionWatch deadline(kLong, kLong);
     client = server.Connect(&accepted);
     EXPECT_FALSE(deadline.passed());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the wait was not stopped";
   ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
   EXPECT_EQ(ReadOne(client), 'x');
+  close(client);
+  close(accepted);
+}
+
+TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
+  Loopback server;
+  ConnectionWatch watch(kLong, milliseconds(300));
+  int accepted = -1;
+  const int client = server.Connect(&accepted);
+  // Blocks until the watch finds the connection silent.
+  EXPECT_EQ(ReadOne(client), 0);
+  EXPECT_TRUE(watch.silenced());
+  EXPECT_FALSE(watch.passed());
+  close(client);
+  close(accepted);
+}
+
+// Silence is the server's: a connection that keeps receiving, or holds
+// bytes its reader has not taken yet, is not silent.
+TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
+  Loopback server;
+  ConnectionWatch watch(kLong, milliseconds(300));
+  int accepted = -1;
+  const int client = server.Connect(&accepted);
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+    std::this_thread::sleep_for(milliseconds(150));
+    EXPECT_EQ(ReadOne(client), 'x');
+  }
+  ASSERT_EQ(send(accepted, "y", 1, MSG_NOSIGNAL), 1);
+  std::this_thread::sleep_for(milliseconds(900));
+  EXPECT_EQ(ReadOne(client), 'y');
+  EXPECT_FALSE(watch.silenced());
   close(client);
   close(accepted);
 }

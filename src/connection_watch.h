@@ -1,0 +1,56 @@
+// A watch over the TCP connections that a blocking client opens, for a
+// client whose own time limits cannot be set: a connection is shut down
+// when the response limit passes, or when it has received nothing for the
+// silence limit, so that whatever waits on it wakes to the end of its
+// stream.
+//
+// Sockets that the process had before, and listening sockets and the
+// connections they accepted (a server in the same process), are left
+// alone. A ConnectionWatch owns the thread that watches; destroying it
+// stops the watch.
+#ifndef DOMAIN_NAMES_CONNECTION_WATCH_H_
+#define DOMAIN_NAMES_CONNECTION_WATCH_H_
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+class ConnectionWatch {
+ public:
+  // Notes the sockets open now and starts watching the ones opened from
+  // now on: every one of them is shut down once `response_limit` has
+  // passed, and any one that has received nothing for `silence_limit`
+  // (while holding no unread bytes) before that.
+  ConnectionWatch(std::chrono::steady_clock::duration response_limit,
+                  std::chrono::steady_clock::duration silence_limit);
+  ~ConnectionWatch();
+  ConnectionWatch(const ConnectionWatch&) = delete;
+  ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+  // Whether the response limit passed and the connections were shut down.
+  bool passed() const { return passed_; }
+  // Whether a connection was shut down for its silence.
+  bool silenced() const { return silenced_; }
+
+ private:
+  void Watch(std::chrono::steady_clock::time_point deadline);
+  // Shuts down the connections opened since the watch began: all of them,
+  // or only the silent ones.
+  void ShutDownNewConnections(bool all);
+
+  const std::chrono::steady_clock::duration silence_limit_;
+  std::set<ino_t> sockets_before_;
+  std::atomic<bool> passed_{false};
+  std::atomic<bool> silenced_{false};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::thread watcher_;
+};
+
+#endif  // DOMAIN_NAMES_CONNECTION_WATCH_H_
