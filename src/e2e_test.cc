@@ -69,13 +69,22 @@ class Child {
 
   bool started() const { return pid_ > 0; }
 
-  // Waits for the child to end and returns what it did.
-  Outcome Wait() {
+  // Waits for the child to end and returns what it did. A child still
+  // running after `limit` is killed, and its outcome has no exit status.
+  Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(30)) {
     if (!waited_) {
       waited_ = true;
       int status = 0;
-      if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status))
+      const auto deadline = std::chrono::steady_clock::now() + limit;
+      pid_t ended = 0;
+      while (pid_ > 0 && (ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (pid_ > 0 && ended == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      } else if (ended == pid_ && WIFEXITED(status)) {
         outcome_.status = WEXITSTATUS(status);
+      }
       out_reader_.join();
       err_reader_.join();
     }

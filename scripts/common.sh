@@ -1,0 +1,41 @@
+# Shell functions and settings that the project's scripts share. Source it:
+#   . "$(dirname "$0")/scripts/common.sh"      (or scripts/ from within)
+
+# The command that runs what needs root: nothing for root, else sudo.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+# Whether an X display is reachable.
+has_display() {
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+# Runs a command on a virtual display (Xvfb) of its own.
+on_virtual_display() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
+# Runs a command on the display there is, else on a virtual one.
+with_display() {
+  if has_display; then
+    "$@"
+  else
+    on_virtual_display "$@"
+  fi
+}
+
+# Seconds as minutes and seconds.
+elapsed() {
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+# Runs a command as one stage of a longer script: a heading before it, how
+# long it took after it. Returns the command's status.
+stage() {
+  local name="$1" start=$SECONDS status=0
+  shift
+  echo "== $name"
+  "$@" || status=$?
+  echo "== $name: $(elapsed $((SECONDS - start)))$([ "$status" -eq 0 ] || echo ", failed (exit $status)")"
+  return "$status"
+}
