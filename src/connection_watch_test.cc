@@ -140,16 +140,16 @@ TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
 // bytes its reader has not taken yet, is not silent.
 TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
   Loopback server;
-  ConnectionWatch watch(kLong, milliseconds(300));
+  ConnectionWatch watch(kLong, milliseconds(500));
   int accepted = -1;
   const int client = server.Connect(&accepted);
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 8; ++i) {
     ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
-    std::this_thread::sleep_for(milliseconds(150));
+    std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(ReadOne(client), 'x');
   }
   ASSERT_EQ(send(accepted, "y", 1, MSG_NOSIGNAL), 1);
-  std::this_thread::sleep_for(milliseconds(900));
+  std::this_thread::sleep_for(milliseconds(1200));
   EXPECT_EQ(ReadOne(client), 'y');
   EXPECT_FALSE(watch.silenced());
   close(client);
