@@ -32,8 +32,7 @@ using MarkupSink = std::function<bool(std::string_view piece)>;
 // of markup, or fails with a sentence naming the address and the cause,
 // followed by the library's messages. Whatever `sink` throws is thrown on,
 // once libxml2 is out of the way. Not reentrant: it swaps libxml2's
-// process-wide error hooks (and its client's time limit) for the duration
-// of the call.
+// process-wide error hooks for the duration of the call.
 Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
                                const HttpLimits& limits = {});
 

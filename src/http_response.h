@@ -5,9 +5,10 @@
 // library has it, or libcurl, where it has none. Both behave alike: they
 // follow at most 10 redirects, to http:// addresses only; honour the
 // http_proxy environment variable; give up on a server silent for the
-// silence limit; and end a response that takes more than the response limit
-// in all (HttpLimits). A body cut short, a reset or a stall makes Read() fail rather than
-// end, so that part of a document never passes for the whole.
+// silence limit; and end a response that takes more than the response
+// limit in all (HttpLimits). A body cut short, a reset or a stall makes
+// Read() fail rather than end, so that part of a document never passes for
+// the whole.
 //
 // An HttpResponse owns its connection; it is closed when the response is
 // destroyed.
