@@ -1,8 +1,8 @@
 #include "toolkit/bare_inserts.h"
 
-#include <tcl.h>
-
 #include <chrono>
+
+#include "toolkit/tcl_api.h"
 
 namespace toolkit {
 
@@ -37,7 +37,7 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
   const auto started = std::chrono::steady_clock::now();
   for (const TclValue& value : values) {
     words[3] = value.get();
-    if (command.objProc(command.objClientData, interp, 4, words) != TCL_OK) tk.ThrowResult();
+    if (CallCommandProcedure(command, interp, 4, words) != TCL_OK) tk.ThrowResult();
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return took.count();

@@ -1,6 +1,7 @@
 #include "toolkit/tk.h"
 
-#include <tcl.h>
+#include "toolkit/tcl_api.h"
+
 #include <tk.h>
 
 #include <algorithm>
@@ -11,11 +12,32 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace toolkit {
 
+size_t MaxTextBytes() { return static_cast<size_t>(TCL_SIZE_MAX) / 3; }
+
 namespace {
+
+// The length of a text of `bytes` bytes of UTF-8, as Tcl counts it. Throws
+// Error when the text is longer than the toolkit takes.
+Tcl_Size TextLength(size_t bytes) {
+  if (bytes > MaxTextBytes())
+    throw Error("A text of " + std::to_string(bytes) + " bytes is longer than Tcl takes (" +
+                    std::to_string(MaxTextBytes()) + " bytes at most).",
+                "");
+  return static_cast<Tcl_Size>(bytes);
+}
+
+// The number of words of a command, as Tcl counts them. Throws Error when
+// there are more than Tcl takes.
+Tcl_Size WordCount(size_t words) {
+  if (!std::in_range<Tcl_Size>(words))
+    throw Error("A command of " + std::to_string(words) + " words is more than Tcl takes.", "");
+  return static_cast<Tcl_Size>(words);
+}
 
 // Prepares Tcl's encodings and library path; Tcl wants this once per process.
 void InitTclOnce() {
@@ -59,23 +81,23 @@ void AppendInternalForm(std::string* out, std::string_view utf8) {
   }
   InitTclOnce();
   Tcl_DString converted;
-  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), static_cast<int>(utf8.size()), &converted);
+  Tcl_ExternalToUtfDString(Utf8(), utf8.data(), TextLength(utf8.size()), &converted);
   out->append(Tcl_DStringValue(&converted), static_cast<size_t>(Tcl_DStringLength(&converted)));
   Tcl_DStringFree(&converted);
 }
 
 // A new Tcl value holding UTF-8 text.
 Tcl_Obj* NewText(std::string_view utf8) {
-  if (IsSameInTclForm(utf8))
-    return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
+  const Tcl_Size length = TextLength(utf8.size());
+  if (IsSameInTclForm(utf8)) return Tcl_NewStringObj(utf8.data(), length);
   std::string internal;
   AppendInternalForm(&internal, utf8);
-  return Tcl_NewStringObj(internal.data(), static_cast<int>(internal.size()));
+  return Tcl_NewStringObj(internal.data(), static_cast<Tcl_Size>(internal.size()));
 }
 
 // The UTF-8 text of a Tcl value.
 std::string TextOf(Tcl_Obj* value) {
-  int length = 0;
+  Tcl_Size length = 0;
   const char* bytes = Tcl_GetStringFromObj(value, &length);
   std::string_view internal(bytes, static_cast<size_t>(length));
   if (IsSameInTclForm(internal)) return std::string(internal);
@@ -222,12 +244,13 @@ void Tk::ThrowResult() {
   throw Error(message, trace);
 }
 
-Tcl_Obj* Tk::Run(Tcl_Obj* const* words, int count) {
-  if (Tcl_EvalObjv(interp_.get(), count, words, TCL_EVAL_GLOBAL) != TCL_OK) ThrowResult();
+Tcl_Obj* Tk::Run(Tcl_Obj* const* words, size_t count) {
+  if (Tcl_EvalObjv(interp_.get(), WordCount(count), words, TCL_EVAL_GLOBAL) != TCL_OK)
+    ThrowResult();
   return Tcl_GetObjResult(interp_.get());
 }
 
-void Tk::RunWidgetCommand(Tcl_Obj* const* words, int count) {
+void Tk::RunWidgetCommand(Tcl_Obj* const* words, size_t count) {
   Tcl_Interp* interp = interp_.get();
   // Tcl keeps in words[0] which command it named, while that stays valid.
   Tcl_CmdInfo command;
@@ -235,7 +258,7 @@ void Tk::RunWidgetCommand(Tcl_Obj* const* words, int count) {
   if (token == nullptr || Tcl_GetCommandInfoFromToken(token, &command) == 0)
     throw Error("invalid command name \"" + TextOf(words[0]) + "\"", "");
   Tcl_ResetResult(interp);
-  if (command.objProc(command.objClientData, interp, count, words) != TCL_OK) ThrowResult();
+  if (CallCommandProcedure(command, interp, WordCount(count), words) != TCL_OK) ThrowResult();
 }
 
 std::string Tk::call(const std::vector<Value>& words) {
@@ -244,7 +267,7 @@ std::string Tk::call(const std::vector<Value>& words) {
   held.reserve(words.size());
   objs.reserve(words.size());
   for (const Value& word : words) objs.push_back(held.emplace_back(NewValue(word)).get());
-  return TextOf(Run(objs.data(), static_cast<int>(objs.size())));
+  return TextOf(Run(objs.data(), objs.size()));
 }
 
 Callback Tk::Register(std::string name,
@@ -382,7 +405,7 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
   // when the new length is the old one.
   Tcl_GetString(line.get());
   Tcl_SetObjLength(line.get(), 0);
-  Tcl_SetObjLength(line.get(), static_cast<int>(length));
+  Tcl_SetObjLength(line.get(), TextLength(length));
   char* bytes = Tcl_GetString(line.get());
   char* end = bytes;
   for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
@@ -391,7 +414,7 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
     std::string& converted = tk_->line_bytes_;
     converted.clear();
     AppendInternalForm(&converted, std::string_view(bytes, length));
-    Tcl_SetObjLength(line.get(), static_cast<int>(converted.size()));
+    Tcl_SetObjLength(line.get(), static_cast<Tcl_Size>(converted.size()));
     std::copy(converted.begin(), converted.end(), Tcl_GetString(line.get()));
   }
   Tcl_Obj* words[] = {path_, insert_, index_, line.get()};

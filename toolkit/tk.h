@@ -15,6 +15,7 @@
 #ifndef TOOLKIT_TK_H_
 #define TOOLKIT_TK_H_
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -65,6 +66,13 @@ class Error : public std::runtime_error {
  private:
   std::string tcl_trace_;
 };
+
+// The longest text, in bytes of UTF-8, that the toolkit hands to Tcl; a
+// longer one fails with an Error saying so rather than being cut. Tcl 8.6
+// counts a text's bytes in an int (Tcl 9 in a ptrdiff_t), and Tcl's own
+// form of a text may take up to three bytes for one of UTF-8 (a byte that is
+// not UTF-8 becomes a character), so with 8.6 this is 715,827,882.
+size_t MaxTextBytes();
 
 // One option value: a text, a whole number, a fraction, or a list of texts
 // (which Tcl receives as a proper list, e.g. a font {"" 12} or a command
@@ -265,12 +273,13 @@ class Tk {
   // Returns the interpreter's result, valid until the next command; on
   // error throws Error with Tcl's message and trace. REQUIRES: the caller
   // holds each word (a TclValue) for the call.
-  Tcl_Obj* Run(Tcl_Obj* const* words, int count);
+  Tcl_Obj* Run(Tcl_Obj* const* words, size_t count);
   // The same for a widget's own command, called straight through the
   // procedure that `words[0]` names: no trace, no bookkeeping. For what a
   // press repeats for every line. The words must be held already.
-  void RunWidgetCommand(Tcl_Obj* const* words, int count);
-  // A new Tcl value holding UTF-8 text.
+  void RunWidgetCommand(Tcl_Obj* const* words, size_t count);
+  // A new Tcl value holding UTF-8 text. Throws Error if it is longer than
+  // MaxTextBytes().
   static TclValue Text(std::string_view utf8);
   // The one shared Tcl value of a word of our own (a widget path, a
   // subcommand, an index), made once. Tcl caches in it what the word names,

@@ -1,9 +1,12 @@
 #include "toolkit/tk.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace toolkit {
 namespace {
@@ -104,6 +107,35 @@ TEST_F(TkTest, InserterReportsWhatTkRefuses) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("invalid command name"), std::string::npos) << e.what();
   }
+}
+
+// A text longer than Tcl takes fails whole, with a sentence, rather than
+// arriving cut: Tcl 8.6 counts bytes in an int. The text is a view of
+// memory that may not be read, so the toolkit must refuse it before it
+// looks at a byte.
+TEST_F(TkTest, InserterRefusesATextLongerThanTclTakes) {
+  if (MaxTextBytes() > (size_t{1} << 40)) GTEST_SKIP() << "this Tcl takes any text that memory holds";
+  const size_t size = MaxTextBytes() + 1;
+  void* unreadable = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(unreadable, MAP_FAILED);
+  const std::string_view too_long(static_cast<const char*>(unreadable), size);
+  const std::string_view half = too_long.substr(0, size / 2 + 1);
+  Widget text_area = tk_->create("text", tk_->root());
+  const TextInserter append = text_area.inserter("end");
+  append.insert({"kept\n"});
+  for (const auto& pieces : {std::initializer_list<std::string_view>{too_long},
+                             std::initializer_list<std::string_view>{half, half},
+                             std::initializer_list<std::string_view>{"x", too_long.substr(1)}}) {
+    try {
+      append.insert(pieces);
+      ADD_FAILURE() << "a text of " << size << " bytes was taken";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("bytes is longer than Tcl takes"), std::string::npos) << e.what();
+    }
+  }
+  munmap(unreadable, size);
+  append.insert({"and on"});
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "kept\nand on");
 }
 
 TEST_F(TkTest, HostileTextsRoundTripThroughVariables) {
