@@ -12,6 +12,7 @@
 // outside ASCII; this can.
 // Before X11's headers, whose macros (None, Status, …) would clash.
 #include "src/layout.h"
+#include "tools/window_titles.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,34 +25,7 @@
 
 namespace {
 
-std::string TitleOf(Display* display, Window window) {
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  return title;
-}
-
-// Every window under `window` (itself included) titled `title`.
-void FindTitled(Display* display, Window window, const std::string& title,
-                std::vector<Window>* found) {
-  if (TitleOf(display, window) == title) found->push_back(window);
-  Window root, parent, *children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count; ++i) FindTitled(display, children[i], title, found);
-    if (children) XFree(children);
-  }
-}
+using window_titles::FindTitled;
 
 void AskToClose(Display* display, Window window) {
   XEvent event{};
