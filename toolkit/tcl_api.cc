@@ -10,8 +10,9 @@ namespace toolkit {
 int CallCommandProcedure(const Tcl_CmdInfo& command, Tcl_Interp* interp, Tcl_Size count,
                          Tcl_Obj* const* words) {
 #if TCL_MAJOR_VERSION >= 9
-  // Made with Tcl_CreateObjCommand2, as Tk 9 makes its widgets: it counts
-  // words in Tcl_Size, and objProc would only be a wrapper around it.
+  // A command made with Tcl_CreateObjCommand2 counts words in Tcl_Size;
+  // its objProc is only a wrapper around it. (Tk 9.0's widgets are still
+  // made with Tcl_CreateObjCommand.)
   if (command.isNativeObjectProc == 2)
     return command.objProc2(command.objClientData2, interp, count, words);
 #endif
