@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "src/layout.h"
+#include "src/window_icon.h"
 
 using toolkit::Options;
 
@@ -15,13 +16,16 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
   const char* making = "";
   try {
     making = "create the window";
-    w->toolkit = toolkit::Tk::Create();
+    // Named so that the desktop ties the window to the menu entry.
+    w->toolkit = toolkit::Tk::Create({.instance = WINDOW_INSTANCE, .class_name = WINDOW_CLASS});
     toolkit::Tk& tk = *w->toolkit;
     const toolkit::Widget root = tk.root();
     making = "give the window its size, place and title";
     tk.geometry(layout::GeometryText());
     tk.resizable(0, 0);
     tk.title("域名生成器");
+    making = "give the window its icon";
+    tk.icon(WindowIconPngs());
     // The layout is drawn in pixels, for text 12 pixels high; in points the
     // text would outgrow it on a screen of finer resolution.
     making = "size the window's text to its layout";

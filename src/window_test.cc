@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "src/desktop_view.h"
 #include "src/library_markup.h"
 #include "src/test_http_server.h"
 #include "src/window_fixture.h"
@@ -87,6 +90,19 @@ TEST_F(WindowTest, StartsWithTheTextsAndChoicesOfTheWindow) {
   EXPECT_EQ(Tcl({w_->names_text.path(), "cget", "-background"}), "#aad5df");
   EXPECT_EQ(Tcl({w_->scrollbar.path(), "cget", "-command"}), w_->names_text.path() + " yview");
   EXPECT_EQ(Tcl({w_->names_text.path(), "cget", "-yscrollcommand"}), w_->scrollbar.path() + " set");
+}
+
+TEST_F(WindowTest, TheDesktopKnowsTheWindowByItsClassAndIcon) {
+  const Result<DesktopView> view =
+      ReadDesktopView(std::getenv("DISPLAY"), std::stoul(Tcl({"winfo", "id", "."}), nullptr, 16));
+  ASSERT_TRUE(view.ok()) << view.error();
+  // The menu entry's StartupWMClass names this class.
+  EXPECT_EQ(view.value().instance, "domain-names");
+  EXPECT_EQ(view.value().class_name, "DomainNames");
+  EXPECT_EQ(Tcl({"winfo", "class", "."}), "DomainNames");
+  using Size = std::pair<unsigned long, unsigned long>;
+  EXPECT_EQ(view.value().icon_sizes, (std::vector<Size>{{16, 16}, {32, 32}, {48, 48}, {128, 128}}));
+  EXPECT_TRUE(view.value().icon_shows_something);
 }
 
 TEST_F(WindowTest, ChoosingInTheListSetsTheLetterCount) {

@@ -214,11 +214,30 @@ void Tk::DeleteInterp::operator()(Tcl_Interp* interp) const {
   Tcl_DeleteInterp(interp);
 }
 
-std::unique_ptr<Tk> Tk::Create() {
+std::unique_ptr<Tk> Tk::Create(const WindowClass& window_class) {
   InitTclOnce();
   std::unique_ptr<Tk> tk(new Tk(Tcl_CreateInterp()));
-  if (Tcl_Init(tk->interp_.get()) != TCL_OK || Tk_Init(tk->interp_.get()) != TCL_OK)
-    tk->ThrowResult();
+  Tcl_Interp* interp = tk->interp_.get();
+  if (!window_class.instance.empty()) {
+    // Tk_Init takes the application's name, which is the instance, from
+    // the interpreter's "argv" as wish's -name option; the program's own
+    // arguments never go there.
+    TclValue arguments(Tcl_NewListObj(0, nullptr));
+    Tcl_ListObjAppendElement(nullptr, arguments.get(), Tcl_NewStringObj("-name", -1));
+    Tcl_ListObjAppendElement(nullptr, arguments.get(), NewText(window_class.instance));
+    if (Tcl_SetVar2Ex(interp, "argv", nullptr, arguments.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr ||
+        Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(2), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr)
+      tk->ThrowResult();
+  }
+  if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) tk->ThrowResult();
+  if (!window_class.class_name.empty()) {
+    // Tk_Init has no option for the class (it title-cases the name, giving
+    // "Domain-names"); the window is not mapped yet, so Tk writes WM_CLASS
+    // with this class when it first shows the window.
+    std::string internal;
+    AppendInternalForm(&internal, window_class.class_name);
+    Tk_SetClass(Tk_MainWindow(interp), internal.c_str());
+  }
   tk->call({"namespace", "eval", "::toolkit", ""});
   tk->InstallErrorReporter();
   return tk;
@@ -318,6 +337,37 @@ void Tk::resizable(int width, int height) {
 
 void Tk::title(std::string_view text) {
   call({"wm", "title", ".", std::string(text)});
+}
+
+void Tk::icon(const std::vector<std::span<const unsigned char>>& pngs) {
+  // Tk copies the pictures into the window's property, so the images are
+  // needed only for the call.
+  std::vector<std::string> images;
+  auto delete_images = [&] {
+    if (images.empty()) return;
+    std::vector<Value> words = {"image", "delete"};
+    words.insert(words.end(), images.begin(), images.end());
+    call(words);
+  };
+  try {
+    for (std::span<const unsigned char> png : pngs) {
+      TclValue data(Tcl_NewByteArrayObj(png.data(), static_cast<int>(png.size())));
+      Tcl_Obj* words[] = {Word("image"), Word("create"), Word("photo"),
+                          Word("-format"), Word("png"), Word("-data"), data.get()};
+      images.push_back(TextOf(Run(words, 7)));
+    }
+    std::vector<Value> words = {"wm", "iconphoto", ".", "-default"};
+    words.insert(words.end(), images.begin(), images.end());
+    call(words);
+  } catch (const Error&) {
+    try {
+      delete_images();
+    } catch (const Error&) {
+      // The first failure is the one to report.
+    }
+    throw;
+  }
+  delete_images();
 }
 
 void Tk::configure_font(std::string_view name, const Options& options) {

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,6 +100,14 @@ struct Event {
 // "command" option of a widget or to Widget::bind.
 struct Callback {
   std::string command;
+};
+
+// The names a desktop knows the main window by: the instance and the class
+// of its WM_CLASS property, which dock, task list and menu entry
+// (StartupWMClass) match. An empty one keeps Tk's own, "tk" and "Tk".
+struct WindowClass {
+  std::string instance;  // also the application's name, as `tk appname` says
+  std::string class_name;
 };
 
 class Tk;
@@ -204,9 +213,10 @@ class IntVar {
 
 class Tk {
  public:
-  // Makes the interpreter, loads Tk and opens the main window ".".
-  // Throws Error if Tcl or Tk cannot start (e.g. no display).
-  static std::unique_ptr<Tk> Create();
+  // Makes the interpreter, loads Tk and opens the main window ".", named
+  // as `window_class` says. Throws Error if Tcl or Tk cannot start (e.g. no
+  // display) or Tk refuses the instance name.
+  static std::unique_ptr<Tk> Create(const WindowClass& window_class = {});
 
   ~Tk();
   Tk(const Tk&) = delete;
@@ -222,6 +232,11 @@ class Tk {
   void resizable(int width, int height);
   // Sets the main window's title. Throws Error.
   void title(std::string_view text);
+  // Gives the main window, and any later top-level, the icon that `pngs`
+  // draw: one picture at several sizes, each a whole PNG file, for the
+  // desktop's dock and task list. Throws Error if Tk cannot read one; the
+  // icon then stays as it was.
+  void icon(const std::vector<std::span<const unsigned char>>& pngs);
 
   // Sets options of the named font `name` (such as "TkDefaultFont"), which
   // every widget drawn in it follows. Throws Error if Tk rejects one.
