@@ -219,21 +219,22 @@ std::unique_ptr<Tk> Tk::Create(const WindowClass& window_class) {
   std::unique_ptr<Tk> tk(new Tk(Tcl_CreateInterp()));
   Tcl_Interp* interp = tk->interp_.get();
   if (!window_class.instance.empty()) {
-    // Tk_Init takes the application's name, which is the instance, from
-    // the interpreter's "argv" as wish's -name option; the program's own
-    // arguments never go there.
+    // Tk_Init (8.6 and 9.0 alike) takes the application's name, which is
+    // the instance, from the interpreter's "argv", as wish's -name option;
+    // nothing from the program's own command line goes there.
     TclValue arguments(Tcl_NewListObj(0, nullptr));
     Tcl_ListObjAppendElement(nullptr, arguments.get(), Tcl_NewStringObj("-name", -1));
     Tcl_ListObjAppendElement(nullptr, arguments.get(), NewText(window_class.instance));
-    if (Tcl_SetVar2Ex(interp, "argv", nullptr, arguments.get(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr ||
-        Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(2), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr)
+    constexpr int kGlobal = TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG;
+    if (Tcl_SetVar2Ex(interp, "argv", nullptr, arguments.get(), kGlobal) == nullptr ||
+        Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(2), kGlobal) == nullptr)
       tk->ThrowResult();
   }
   if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) tk->ThrowResult();
   if (!window_class.class_name.empty()) {
-    // Tk_Init has no option for the class (it title-cases the name, giving
-    // "Domain-names"); the window is not mapped yet, so Tk writes WM_CLASS
-    // with this class when it first shows the window.
+    // Tk_Init has no option for the class: it title-cases the name
+    // ("Domain-names"). The window is not mapped yet, so Tk writes this
+    // class into WM_CLASS when it first shows the window.
     std::string internal;
     AppendInternalForm(&internal, window_class.class_name);
     Tk_SetClass(Tk_MainWindow(interp), internal.c_str());
