@@ -352,7 +352,7 @@ void Tk::icon(const std::vector<std::span<const unsigned char>>& pngs) {
   };
   try {
     for (std::span<const unsigned char> png : pngs) {
-      TclValue data(Tcl_NewByteArrayObj(png.data(), static_cast<int>(png.size())));
+      TclValue data(Tcl_NewByteArrayObj(png.data(), TextLength(png.size())));
       Tcl_Obj* words[] = {Word("image"), Word("create"), Word("photo"),
                           Word("-format"), Word("png"), Word("-data"), data.get()};
       images.push_back(TextOf(Run(words, 7)));
