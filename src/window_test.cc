@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,8 +98,12 @@ TEST_F(WindowTest, TheDesktopKnowsTheWindowByItsClassAndIcon) {
       ReadDesktopView(std::getenv("DISPLAY"), std::stoul(Tcl({"winfo", "id", "."}), nullptr, 16));
   ASSERT_TRUE(view.ok()) << view.error();
   // The menu entry's StartupWMClass names this class.
-  EXPECT_EQ(view.value().instance, "domain-names");
   EXPECT_EQ(view.value().class_name, "DomainNames");
+  // Tk keeps application names unique on a display, so a second program
+  // there (another test running beside this one) gets "domain-names #2".
+  EXPECT_TRUE(std::regex_match(view.value().instance, std::regex("domain-names( #[0-9]+)?")))
+      << view.value().instance;
+  EXPECT_EQ(view.value().instance, Tcl({"tk", "appname"}));
   EXPECT_EQ(Tcl({"winfo", "class", "."}), "DomainNames");
   using Size = std::pair<unsigned long, unsigned long>;
   EXPECT_EQ(view.value().icon_sizes, (std::vector<Size>{{16, 16}, {32, 32}, {48, 48}, {128, 128}}));

@@ -106,7 +106,9 @@ struct Callback {
 // of its WM_CLASS property, which dock, task list and menu entry
 // (StartupWMClass) match. An empty one keeps Tk's own, "tk" and "Tk".
 struct WindowClass {
-  std::string instance;  // also the application's name, as `tk appname` says
+  // Also the application's name (`tk appname`), which Tk keeps unique on a
+  // display: a second program of that name there gets " #2" after it.
+  std::string instance;
   std::string class_name;
 };
 
