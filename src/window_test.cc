@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,8 +101,12 @@ TEST_F(WindowTest, TheDesktopKnowsTheWindowByItsClassAndIcon) {
   EXPECT_EQ(view.value().class_name, "DomainNames");
   // Tk keeps application names unique on a display, so a second program
   // there (another test running beside this one) gets "domain-names #2".
-  EXPECT_TRUE(std::regex_match(view.value().instance, std::regex("domain-names( #[0-9]+)?")))
-      << view.value().instance;
+  const std::string& instance = view.value().instance;
+  const std::string suffix = instance.substr(std::min(instance.size(), std::string("domain-names").size()));
+  EXPECT_TRUE(instance.starts_with("domain-names") &&
+              (suffix.empty() || (suffix.size() > 2 && suffix.starts_with(" #") &&
+                                  suffix.find_first_not_of("0123456789", 2) == std::string::npos)))
+      << instance;
   EXPECT_EQ(view.value().instance, Tcl({"tk", "appname"}));
   EXPECT_EQ(Tcl({"winfo", "class", "."}), "DomainNames");
   using Size = std::pair<unsigned long, unsigned long>;
