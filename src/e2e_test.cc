@@ -114,9 +114,11 @@ void Xdotool(const std::vector<std::string>& args) {
   ASSERT_EQ(done.status, 0) << "xdotool failed: " << done.err;
 }
 
-// Repeats `probe` until it returns true or `limit` passes.
+// Repeats `probe` until it returns true or `limit` passes. The limit is
+// generous: ./test builds other trees while the suites run, and a loaded
+// machine starts the window late.
 template <typename Probe>
-bool WaitFor(Probe probe, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool WaitFor(Probe probe, std::chrono::seconds limit = std::chrono::seconds(45)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (probe()) return true;
