@@ -29,6 +29,11 @@ elapsed() {
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
 }
 
+# The line that ends a stage: its name, how long it took, whether it failed.
+stage_ended() {  # NAME SECONDS STATUS
+  echo "== $1: $(elapsed "$2")$([ "$3" -eq 0 ] || echo ", failed (exit $3)")"
+}
+
 # Runs a command as one stage of a longer script: a heading before it, how
 # long it took after it. Returns the command's status.
 stage() {
@@ -36,6 +41,6 @@ stage() {
   shift
   echo "== $name"
   "$@" || status=$?
-  echo "== $name: $(elapsed $((SECONDS - start)))$([ "$status" -eq 0 ] || echo ", failed (exit $status)")"
+  stage_ended "$name" $((SECONDS - start)) "$status"
   return "$status"
 }
