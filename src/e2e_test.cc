@@ -152,8 +152,15 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   Child program({DOMAIN_NAMES_BINARY},
                 {"http_proxy=http://127.0.0.1:" + std::to_string(server.port()) + "/"});
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(WaitFor([] { return RunCommand({WINDOW_TOOL_BINARY, "exists", kTitle}).status == 0; }))
-      << "the window did not appear";
+  if (!WaitFor([] { return RunCommand({WINDOW_TOOL_BINARY, "exists", kTitle}).status == 0; })) {
+    // Whether the program had ended, and what it said, tell a crash from a hang.
+    const Outcome gone = program.Wait(std::chrono::seconds(0));
+    FAIL() << "the window did not appear; the program "
+           << (gone.status >= 0 ? "had exited with status " + std::to_string(gone.status)
+                                : std::string("was still running, or died of a signal"))
+           << "; its standard error:\n"
+           << gone.err;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   Xdotool(ClickOn(layout::kKeywordEntry));
