@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -33,12 +31,11 @@ void RadixSort(std::vector<Packed>* words) {
 }  // namespace
 
 std::string Unpack(Packed packed) {
-  // The bytes back in the order of the text, the first at the lowest address.
-  const uint64_t ordered =
-      std::endian::native == std::endian::little ? __builtin_bswap64(packed << 8) : packed << 8;
-  char bytes[sizeof ordered];
-  std::memcpy(bytes, &ordered, sizeof ordered);
-  return std::string(bytes, PackedLength(packed));
+  // The first byte lies highest, below the length; shifted out one by one,
+  // whatever the machine's byte order.
+  std::string word(PackedLength(packed), '\0');
+  for (size_t k = 0; k < word.size(); ++k) word[k] = static_cast<char>((packed >> (48 - 8 * k)) & 0xFF);
+  return word;
 }
 
 void PackedSet::insert(Packed word) {

@@ -7,10 +7,8 @@
 #define DOMAIN_NAMES_PACKED_WORDS_H_
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,10 +91,15 @@ inline Packed PackLowerCase(std::string_view word, const char* readable_end, boo
   const size_t length = word.size();
   *number = false;
   if (length == 0) return 0;
-  // The word's bytes, the first in the lowest byte, the rest zero.
+  // The word's bytes, the first in the lowest byte, the rest zero. Where 8
+  // bytes can be read, all are shifted in and the extra ones masked off: the
+  // compiler makes one load of the eight shifts (and a byte swap where the
+  // machine is big-endian), the same code whatever the byte order.
   uint64_t bytes = 0;
-  if (std::endian::native == std::endian::little && readable_end - word.data() >= 8) {
-    std::memcpy(&bytes, word.data(), 8);
+  if (readable_end - word.data() >= 8) {
+    const auto* s = reinterpret_cast<const uint8_t*>(word.data());
+    bytes = uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 |
+            uint64_t{s[4]} << 32 | uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 | uint64_t{s[7]} << 56;
     bytes &= ~uint64_t{0} >> (64 - 8 * length);
   } else {
     for (size_t k = 0; k < length; ++k) bytes |= uint64_t{static_cast<uint8_t>(word[k])} << (8 * k);
