@@ -11,7 +11,10 @@
 
 #include <unicode/utf8.h>
 
-#ifdef __SSE2__
+// The 16-byte test runs on SSE2; elsewhere, and in a build that asks for
+// it (cmake -DPORTABLE_SCANNER=ON), a byte at a time with the same table.
+#if defined(__SSE2__) && !defined(TOKEN_SCANNER_PORTABLE)
+#define TOKEN_SCANNER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -122,7 +125,7 @@ struct BlockBytes {
 
 constexpr bool IsComplexByte(uint8_t b) { return b >= 0x80 || b == static_cast<uint8_t>(kSemicolonBlank[0]); }
 
-#ifdef __SSE2__
+#ifdef TOKEN_SCANNER_SSE2
 // The special and complex bytes among the 16 bytes at `s`, as the low bits.
 inline BlockBytes ClassifySixteenBytes(const uint8_t* s) {
   const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -146,7 +149,7 @@ inline BlockBytes ClassifySixteenBytes(const uint8_t* s) {
 inline BlockBytes ClassifyBytes(const uint8_t* s, size_t count) {
   BlockBytes bytes;
   size_t k = 0;
-#ifdef __SSE2__
+#ifdef TOKEN_SCANNER_SSE2
   auto add = [&](size_t at) {
     const BlockBytes sixteen = ClassifySixteenBytes(s + at);
     bytes.special |= sixteen.special << at;
