@@ -1,0 +1,76 @@
+// word_pass_bench: times the word pass alone over the markup of a word list,
+// fetched once over loopback as a press fetches it, and prints the best of
+// several runs in milliseconds. ./bench runs it from a tree built with the
+// SSE2 scanner and from one built with the portable scanner alone, so that
+// the two figures compare.
+//
+// Usage: word_pass_bench WORD_LIST [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "src/fetch.h"
+#include "src/test_http_server.h"
+#include "src/word_list.h"
+#include "src/words.h"
+
+namespace {
+
+// The letter limit the press benchmark measures with.
+constexpr size_t kLimit = 6;
+
+// The entries of a word-list file that are plain ASCII, one per line, as
+// press_bench serves them; exits when the file cannot be read.
+std::string AsciiEntries(const char* file) {
+  std::ifstream in(file);
+  if (!in) {
+    std::cerr << "word_pass_bench: cannot read " << file << "\n";
+    std::exit(2);
+  }
+  std::string body, line;
+  while (std::getline(in, line))
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; }))
+      body += line + "\n";
+  return body;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: word_pass_bench WORD_LIST [RUNS]\n";
+    return 2;
+  }
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::string markup;
+  {
+    TestHttpServer server;
+    server.set_reply(Reply::Ok(AsciiEntries(argv[1])));
+    Result<size_t> fetched = FetchSerialised(server.base() + kWordListPath, [&](std::string_view piece) {
+      markup += piece;
+      return true;
+    });
+    if (!fetched.ok()) {
+      std::cerr << "word_pass_bench: " << fetched.error() << "\n";
+      return 1;
+    }
+  }
+  double best = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    Result<std::vector<std::string>> words = Words(markup, kLimit);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!words.ok()) {
+      std::cerr << "word_pass_bench: " << words.error() << "\n";
+      return 1;
+    }
+    best = std::min(best, seconds);
+  }
+  std::printf("%.1f\n", best * 1e3);
+  return 0;
+}
