@@ -2,7 +2,10 @@
 
 #include <chrono>
 
+#include "toolkit/interpreter.h"
 #include "toolkit/tcl_api.h"
+#include "toolkit/tcl_text.h"
+#include "toolkit/tcl_value.h"
 
 namespace toolkit {
 
@@ -25,19 +28,21 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
 
   // The widget's command procedure, called directly with every value made
   // beforehand: nothing but Tk's own insert is timed.
-  Tcl_Interp* interp = tk.interp_.get();
+  Interpreter& interpreter = InterpreterOf(tk);
+  Tcl_Interp* interp = interpreter.get();
   Tcl_CmdInfo command;
   if (Tcl_GetCommandInfo(interp, text.path().c_str(), &command) == 0)
     throw Error("invalid command name \"" + text.path() + "\"", "");
   std::vector<TclValue> values;
   values.reserve(lines.size());
-  for (const std::string& line : lines) values.push_back(Tk::Text(line));
-  Tcl_Obj* words[] = {tk.Word(text.path()), tk.Word("insert"), tk.Word("end"), nullptr};
+  for (const std::string& line : lines) values.emplace_back(NewText(line));
+  Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"),
+                      interpreter.Word("end"), nullptr};
 
   const auto started = std::chrono::steady_clock::now();
   for (const TclValue& value : values) {
     words[3] = value.get();
-    if (CallCommandProcedure(command, interp, 4, words) != TCL_OK) tk.ThrowResult();
+    if (CallCommandProcedure(command, interp, 4, words) != TCL_OK) interpreter.ThrowResult();
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return took.count();

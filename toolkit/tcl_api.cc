@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "toolkit/tk.h"
+#include "toolkit/error.h"
 
 namespace toolkit {
 
