@@ -44,3 +44,17 @@ stage() {
   stage_ended "$name" $((SECONDS - start)) "$status"
   return "$status"
 }
+
+# Copies the project at $1 to $2 as git sees it: tracked files as they are
+# in the work tree and new files git does not ignore; a tracked file deleted
+# from the work tree is left out, and so are build trees. The copies belong
+# to whoever runs this. Git is told the tree is safe, as under sudo it
+# would refuse a work tree that another user owns.
+copy_project() {  # FROM TO
+  mkdir -p "$2"
+  (cd "$1" && git -c safe.directory="$1" ls-files -z --cached --others --exclude-standard --deduplicate) |
+    while IFS= read -r -d '' file; do
+      if [ -e "$1/$file" ] || [ -L "$1/$file" ]; then printf '%s\0' "$file"; fi
+    done |
+    tar -C "$1" --null -T - -cf - | tar -C "$2" --no-same-owner -xf -
+}
