@@ -10,9 +10,12 @@ has_display() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
-# Runs a command on a virtual display (Xvfb) of its own.
+# Runs a command on a virtual display (Xvfb) of its own. -noreset: by
+# default the server resets whenever its last client leaves, and refuses a
+# client that connects meanwhile, such as a test starting just as another
+# ends.
 on_virtual_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
 }
 
 # Runs a command on the display there is, else on a virtual one.

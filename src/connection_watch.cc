@@ -2,15 +2,20 @@
 
 #include <dirent.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "src/tcp_receipt.h"
 
 namespace {
 
@@ -21,9 +26,11 @@ struct OpenSocket {
   ino_t inode;
 };
 
+constexpr char kOwnDescriptors[] = "/proc/self/fd";
+
 std::vector<OpenSocket> OpenSockets() {
   std::vector<OpenSocket> sockets;
-  DIR* dir = opendir("/proc/self/fd");
+  DIR* dir = opendir(kOwnDescriptors);
   if (dir == nullptr) return sockets;
   while (const dirent* entry = readdir(dir)) {
     char* end = nullptr;
@@ -60,21 +67,34 @@ bool IsTcp(int fd) { return IntOption(fd, SO_TYPE) == SOCK_STREAM && LocalPort(f
 // and holds no bytes that its reader has yet to take (a reader that is
 // busy elsewhere is no silent server).
 bool IsSilent(int fd, std::chrono::steady_clock::duration limit) {
-  tcp_info info{};
-  socklen_t length = sizeof info;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED)
-    return false;
+  const std::optional<std::chrono::milliseconds> since = SinceLastReceipt(fd);
+  if (!since) return false;
   int unread = 0;
   if (ioctl(fd, FIONREAD, &unread) != 0 || unread > 0) return false;
-  return std::chrono::milliseconds(info.tcpi_last_data_recv) >= limit;
+  return *since >= limit;
 }
 
 }  // namespace
 
-ConnectionWatch::ConnectionWatch(std::chrono::steady_clock::duration response_limit,
+Result<std::unique_ptr<ConnectionWatch>> ConnectionWatch::Start(std::chrono::steady_clock::duration response_limit,
+                                                                 std::chrono::steady_clock::duration silence_limit) {
+  using Started = Result<std::unique_ptr<ConnectionWatch>>;
+  // Without its list of descriptors the watch would see no connection and
+  // hold none to a limit.
+  DIR* dir = opendir(kOwnDescriptors);
+  if (dir == nullptr)
+    return Started::Fail(std::string("the program cannot list its own connections in ") + kOwnDescriptors + " (" +
+                         std::strerror(errno) + "), so it cannot hold a response to its time limits");
+  closedir(dir);
+  std::set<ino_t> sockets_before;
+  for (const OpenSocket& socket : OpenSockets()) sockets_before.insert(socket.inode);
+  return Started::Ok(
+      std::unique_ptr<ConnectionWatch>(new ConnectionWatch(std::move(sockets_before), response_limit, silence_limit)));
+}
+
+ConnectionWatch::ConnectionWatch(std::set<ino_t> sockets_before, std::chrono::steady_clock::duration response_limit,
                                  std::chrono::steady_clock::duration silence_limit)
-    : silence_limit_(silence_limit) {
-  for (const OpenSocket& socket : OpenSockets()) sockets_before_.insert(socket.inode);
+    : silence_limit_(silence_limit), sockets_before_(std::move(sockets_before)) {
   watcher_ = std::thread([this, deadline = std::chrono::steady_clock::now() + response_limit] { Watch(deadline); });
 }
 
@@ -107,21 +127,42 @@ void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
   }
 }
 
-void ConnectionWatch::ShutDownNewConnections(bool all) {
+std::vector<int> ConnectionWatch::NewClientConnections() const {
   const std::vector<OpenSocket> sockets = OpenSockets();
   // A connection accepted by a server in this process has a listening
   // socket's port as its own.
   std::set<int> listening_ports;
   for (const OpenSocket& socket : sockets)
     if (IsTcp(socket.fd) && IntOption(socket.fd, SO_ACCEPTCONN) == 1) listening_ports.insert(LocalPort(socket.fd));
+  std::vector<int> connections;
   for (const OpenSocket& socket : sockets) {
     if (sockets_before_.count(socket.inode) != 0 || !IsTcp(socket.fd)) continue;
     if (IntOption(socket.fd, SO_ACCEPTCONN) != 0 || listening_ports.count(LocalPort(socket.fd)) != 0) continue;
+    connections.push_back(socket.fd);
+  }
+  return connections;
+}
+
+void ConnectionWatch::ShutDownNewConnections(bool all) {
+  for (int fd : NewClientConnections()) {
     if (all) {
-      shutdown(socket.fd, SHUT_RDWR);
-    } else if (IsSilent(socket.fd, silence_limit_)) {
+      shutdown(fd, SHUT_RDWR);
+    } else if (IsSilent(fd, silence_limit_)) {
       silenced_ = true;
-      shutdown(socket.fd, SHUT_RDWR);
+      shutdown(fd, SHUT_RDWR);
     }
   }
+}
+
+bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const {
+  for (int fd : NewClientConnections()) {
+    // Nothing to read and no end: the server is there and sends nothing.
+    char byte;
+    if (recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) continue;
+    // Where the system does not tell when data last came, that is all
+    // there is to go by.
+    const std::optional<std::chrono::milliseconds> since = SinceLastReceipt(fd);
+    if (!since || *since >= quiet_for) return true;
+  }
+  return false;
 }

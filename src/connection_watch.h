@@ -8,6 +8,10 @@
 // connections they accepted (a server in the same process), are left
 // alone. A ConnectionWatch owns the thread that watches; destroying it
 // stops the watch.
+//
+// Silence is read off the connection itself (SinceLastReceipt). Where the
+// system does not tell it, no connection is taken for silent, and the
+// client's own wait for a read is all there is.
 #ifndef DOMAIN_NAMES_CONNECTION_WATCH_H_
 #define DOMAIN_NAMES_CONNECTION_WATCH_H_
 
@@ -16,18 +20,23 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include "src/result.h"
 
 class ConnectionWatch {
  public:
   // Notes the sockets open now and starts watching the ones opened from
   // now on: every one of them is shut down once `response_limit` has
   // passed, and any one that has received nothing for `silence_limit`
-  // (while holding no unread bytes) before that.
-  ConnectionWatch(std::chrono::steady_clock::duration response_limit,
-                  std::chrono::steady_clock::duration silence_limit);
+  // (while holding no unread bytes) before that. Fails with a sentence when
+  // the process cannot list its own sockets (no readable /proc/self/fd).
+  static Result<std::unique_ptr<ConnectionWatch>> Start(std::chrono::steady_clock::duration response_limit,
+                                                        std::chrono::steady_clock::duration silence_limit);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -37,11 +46,22 @@ class ConnectionWatch {
   // Whether a connection was shut down for its silence.
   bool silenced() const { return silenced_; }
 
+  // Whether a connection opened since the watch began is still open, its
+  // server neither gone nor sending, and has received nothing for
+  // `quiet_for` (where the system tells): what a client that stopped
+  // waiting on its own leaves behind.
+  bool HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const;
+
  private:
+  ConnectionWatch(std::set<ino_t> sockets_before, std::chrono::steady_clock::duration response_limit,
+                  std::chrono::steady_clock::duration silence_limit);
   void Watch(std::chrono::steady_clock::time_point deadline);
   // Shuts down the connections opened since the watch began: all of them,
   // or only the silent ones.
   void ShutDownNewConnections(bool all);
+  // The descriptors of the TCP connections opened since the watch began
+  // that this process's clients made (not those its servers accepted).
+  std::vector<int> NewClientConnections() const;
 
   const std::chrono::steady_clock::duration silence_limit_;
   std::set<ino_t> sockets_before_;

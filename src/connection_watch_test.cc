@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+
+#include "src/tcp_receipt.h"
 
 namespace {
 
@@ -18,6 +21,14 @@ using std::chrono::milliseconds;
 constexpr std::chrono::seconds kReadBound{10};
 // A silence limit that these tests never reach, and a response limit.
 constexpr std::chrono::seconds kLong{30};
+
+// A watch that has started; the test stops here if it could not.
+std::unique_ptr<ConnectionWatch> Started(std::chrono::steady_clock::duration response_limit,
+                                         std::chrono::steady_clock::duration silence_limit) {
+  Result<std::unique_ptr<ConnectionWatch>> watch = ConnectionWatch::Start(response_limit, silence_limit);
+  EXPECT_TRUE(watch.ok()) << watch.error();
+  return watch.ok() ? std::move(watch.value()) : nullptr;
+}
 
 // A listening socket on loopback, and connections to it.
 class Loopback {
@@ -61,13 +72,14 @@ int ReadOne(int fd) {
 
 TEST(ConnectionWatchTest, WakesAReadOnAConnectionMadeAfterIt) {
   Loopback server;
-  ConnectionWatch deadline(milliseconds(300), kLong);
+  const std::unique_ptr<ConnectionWatch> deadline = Started(milliseconds(300), kLong);
+  ASSERT_NE(deadline, nullptr);
   int accepted = -1;
   const int client = server.Connect(&accepted);
-  EXPECT_FALSE(deadline.passed());
+  EXPECT_FALSE(deadline->passed());
   // Blocks until the deadline shuts the connection down.
   EXPECT_EQ(ReadOne(client), 0);
-  EXPECT_TRUE(deadline.passed());
+  EXPECT_TRUE(deadline->passed());
   close(client);
   close(accepted);
 }
@@ -79,10 +91,11 @@ TEST(ConnectionWatchTest, LeavesOlderConnectionsAndTheServerSideAlone) {
   int accepted = -1;
   int client = -1;
   {
-    ConnectionWatch deadline(milliseconds(100), kLong);
+    const std::unique_ptr<ConnectionWatch> deadline = Started(milliseconds(100), kLong);
+    ASSERT_NE(deadline, nullptr);
     client = server.Connect(&accepted);
     std::this_thread::sleep_for(milliseconds(400));
-    EXPECT_TRUE(deadline.passed());
+    EXPECT_TRUE(deadline->passed());
   }
   // The older connection still carries bytes both ways.
   ASSERT_EQ(send(older_accepted, "x", 1, MSG_NOSIGNAL), 1);
@@ -96,9 +109,10 @@ TEST(ConnectionWatchTest, LeavesOlderConnectionsAndTheServerSideAlone) {
 
 TEST(ConnectionWatchTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
   Loopback server;
-  ConnectionWatch deadline(milliseconds(50), kLong);
+  const std::unique_ptr<ConnectionWatch> deadline = Started(milliseconds(50), kLong);
+  ASSERT_NE(deadline, nullptr);
   std::this_thread::sleep_for(milliseconds(200));
-  ASSERT_TRUE(deadline.passed());
+  ASSERT_TRUE(deadline->passed());
   int accepted = -1;
   const int client = server.Connect(&accepted);
   EXPECT_EQ(ReadOne(client), 0);
@@ -112,9 +126,10 @@ TEST(ConnectionWatchTest, DestroyedInTimeItTouchesNothing) {
   int client = -1;
   const auto started = std::chrono::steady_clock::now();
   {
-    ConnectionWatch deadline(kLong, kLong);
+    const std::unique_ptr<ConnectionWatch> deadline = Started(kLong, kLong);
+    ASSERT_NE(deadline, nullptr);
     client = server.Connect(&accepted);
-    EXPECT_FALSE(deadline.passed());
+    EXPECT_FALSE(deadline->passed());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the wait was not stopped";
   ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
@@ -124,14 +139,17 @@ TEST(ConnectionWatchTest, DestroyedInTimeItTouchesNothing) {
 }
 
 TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
+  if (!TellsLastReceipt())
+    GTEST_SKIP() << "this system does not tell when a connection last received data (TCP_INFO is short)";
   Loopback server;
-  ConnectionWatch watch(kLong, milliseconds(300));
+  const std::unique_ptr<ConnectionWatch> watch = Started(kLong, milliseconds(300));
+  ASSERT_NE(watch, nullptr);
   int accepted = -1;
   const int client = server.Connect(&accepted);
   // Blocks until the watch finds the connection silent.
   EXPECT_EQ(ReadOne(client), 0);
-  EXPECT_TRUE(watch.silenced());
-  EXPECT_FALSE(watch.passed());
+  EXPECT_TRUE(watch->silenced());
+  EXPECT_FALSE(watch->passed());
   close(client);
   close(accepted);
 }
@@ -140,7 +158,8 @@ TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
 // bytes its reader has not taken yet, is not silent.
 TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
   Loopback server;
-  ConnectionWatch watch(kLong, milliseconds(500));
+  const std::unique_ptr<ConnectionWatch> watch = Started(kLong, milliseconds(500));
+  ASSERT_NE(watch, nullptr);
   int accepted = -1;
   const int client = server.Connect(&accepted);
   for (int i = 0; i < 8; ++i) {
@@ -151,7 +170,34 @@ TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
   ASSERT_EQ(send(accepted, "y", 1, MSG_NOSIGNAL), 1);
   std::this_thread::sleep_for(milliseconds(1200));
   EXPECT_EQ(ReadOne(client), 'y');
-  EXPECT_FALSE(watch.silenced());
+  EXPECT_FALSE(watch->silenced());
+  close(client);
+  close(accepted);
+}
+
+// What a client that stopped waiting leaves behind: a connection still
+// open, with nothing to read, quiet for a while. A server that closed, or
+// sent what was not read yet, is not quiet, and neither is one that sent
+// something lately.
+TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
+  Loopback server;
+  const std::unique_ptr<ConnectionWatch> watch = Started(kLong, kLong);
+  ASSERT_NE(watch, nullptr);
+  EXPECT_FALSE(watch->HoldsAQuietConnection(milliseconds(0))) << "no connection yet";
+  int accepted = -1;
+  const int client = server.Connect(&accepted);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(watch->HoldsAQuietConnection(milliseconds(200)));
+  if (TellsLastReceipt()) {
+    EXPECT_FALSE(watch->HoldsAQuietConnection(kLong)) << "quiet for less than asked";
+  }
+  ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_FALSE(watch->HoldsAQuietConnection(milliseconds(0))) << "a byte waits to be read";
+  EXPECT_EQ(ReadOne(client), 'x');
+  shutdown(accepted, SHUT_WR);
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_FALSE(watch->HoldsAQuietConnection(milliseconds(0))) << "the server closed its side";
   close(client);
   close(accepted);
 }

@@ -31,14 +31,10 @@ struct Outcome {
 class Child {
  public:
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
-    // Our environment, less the proxy settings, which the child's HTTP
-    // client would follow instead of the test's; then the extra entries.
+    // Our environment, which the test main has cleared of proxy settings,
+    // then the extra entries.
     std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name != "http_proxy" && name != "HTTP_PROXY" && name != "no_proxy") env_strings.push_back(entry);
-    }
+    for (char** e = environ; *e; ++e) env_strings.push_back(*e);
     for (const std::string& e : extra_env) env_strings.push_back(e);
     std::vector<char*> args, env;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

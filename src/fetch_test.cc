@@ -12,19 +12,13 @@
 
 #include "src/http_response.h"
 #include "src/library_markup.h"
+#include "src/scoped_environment.h"
+#include "src/tcp_receipt.h"
 #include "src/test_http_server.h"
 #include "src/word_list.h"
 #include "src/xml_error.h"
 
 namespace {
-
-// These tests talk to their server directly; a proxy from the environment
-// would take the requests elsewhere.
-const bool kNoProxy = [] {
-  unsetenv("http_proxy");
-  unsetenv("HTTP_PROXY");
-  return true;
-}();
 
 const std::string kPath = kWordListPath;
 
@@ -208,6 +202,46 @@ TEST_F(FetchTest, HttpProxyFromTheEnvironmentIsHonoured) {
       testing::ExitedWithCode(0), "");
 }
 
+// The proxy is the environment's, unless no_proxy (or, without it,
+// NO_PROXY) lists the host; the address is the server's own, so that going
+// straight needs no name looked up.
+TEST_F(FetchTest, NoProxyDecidesWhetherTheProxyIsTaken) {
+  struct Case {
+    const char* no_proxy;  // nullptr: unset
+    const char* NO_PROXY;
+    bool through_proxy;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true},
+      {"127.0.0.1", nullptr, false},
+      {nullptr, "127.0.0.1", false},
+      {"", "127.0.0.1", false},
+      {"*", nullptr, false},
+      {"localhost,127.0.0.2,example.org", nullptr, true},
+      {"example.org", "127.0.0.1", true},
+  };
+  TestHttpServer proxy;
+  proxy.set_reply(Reply::Ok("proxied\n"));
+  server_.set_reply(Reply::Ok("straight\n"));
+  const ScopedEnvironment http_proxy("http_proxy", (proxy.base() + "/").c_str());
+  for (const Case& c : cases) {
+    const ScopedEnvironment no_proxy("no_proxy", c.no_proxy);
+    const ScopedEnvironment upper_no_proxy("NO_PROXY", c.NO_PROXY);
+    SCOPED_TRACE(std::string("no_proxy=") + (c.no_proxy ? c.no_proxy : "(unset)") +
+                 " NO_PROXY=" + (c.NO_PROXY ? c.NO_PROXY : "(unset)"));
+    const size_t proxied_before = proxy.requests().size();
+    const size_t straight_before = server_.requests().size();
+    Result<std::string> result = Fetch();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), LibraryMarkup(c.through_proxy ? "proxied\n" : "straight\n"));
+    EXPECT_EQ(proxy.requests().size() - proxied_before, c.through_proxy ? 1u : 0u);
+    EXPECT_EQ(server_.requests().size() - straight_before, c.through_proxy ? 0u : 1u);
+    if (c.through_proxy) {
+      EXPECT_EQ(proxy.requests().back(), "GET " + address() + " HTTP/1.0");
+    }
+  }
+}
+
 TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
   // One text node longer than the parser takes without HTML_PARSE_HUGE.
   server_.set_reply(Reply::Ok(std::string(XML_MAX_TEXT_LENGTH + 1'000'000, 'a') + "\nlast\n"));
@@ -220,6 +254,7 @@ TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
 // response; the same limits, made short here, end a fetch alike.
 TEST_F(FetchTest, ResponsePastALimitFails) {
   using std::chrono::seconds;
+
   struct Case {
     const char* name;
     Reply reply;
@@ -235,13 +270,58 @@ TEST_F(FetchTest, ResponsePastALimitFails) {
   trickling.trickle = std::string(120, 'z');
   trickling.trickle_gap = std::chrono::milliseconds(250);
   const Case cases[] = {
-      {"silent server", silent, {.silence = seconds(1), .response = seconds(30)}, "sent nothing for 1 s"},
       {"trickling server", trickling, {.silence = seconds(30), .response = seconds(2)}, "took more than 2 s"},
+      {"silent server", silent, {.silence = seconds(1), .response = seconds(30)}, "sent nothing for 1 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // libxml2's client cannot be told how long to wait; the watch over its
+    // connection tells silence by when the connection last received data.
+    if (c.limits.silence < c.limits.response && std::string(HttpClientName()) == "libxml2" && !TellsLastReceipt())
+      GTEST_SKIP() << "this system does not tell when a connection last received data (TCP_INFO is short), "
+                      "so only libxml2's own 60 s wait ends a silence";
     ExpectFailure(c.reply, c.cause, c.limits);
   }
+}
+
+// Silence is a pause, not a slow pace: a response that takes longer than
+// the silence limit in all, a byte at a time, is whole, whether its body
+// or the whole of it comes that way.
+TEST_F(FetchTest, SlowButSteadyResponseIsWhole) {
+  using std::chrono::milliseconds;
+  const std::string body = "zebra\nyak\nslow\n";
+  Reply body_slowly{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"};
+  body_slowly.trickle = body;
+  body_slowly.trickle_gap = milliseconds(250);
+  Reply all_slowly;
+  all_slowly.trickle = "HTTP/1.0 200 OK\r\n\r\n" + body;
+  all_slowly.trickle_gap = milliseconds(200);
+  const HttpLimits limits{.silence = std::chrono::seconds(1), .response = std::chrono::seconds(60)};
+  for (const Reply& reply : {body_slowly, all_slowly}) {
+    SCOPED_TRACE(reply.bytes.empty() ? "the whole response a byte at a time" : "the body a byte at a time");
+    server_.set_reply(reply);
+    Result<std::string> result = Fetch(nullptr, limits);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), LibraryMarkup(body));
+  }
+}
+
+TEST_F(FetchTest, LimitsUnderASecondAreRefused) {
+  using std::chrono::seconds;
+  server_.set_reply(Reply::Ok("word\n"));
+  const HttpLimits cases[] = {{.silence = seconds(0), .response = seconds(120)},
+                              {.silence = seconds(60), .response = seconds(0)},
+                              {.silence = seconds(-5), .response = seconds(-5)}};
+  for (const HttpLimits& limits : cases) {
+    Result<std::string> result = Fetch(nullptr, limits);
+    ASSERT_FALSE(result.ok()) << "gave: " << result.value();
+    EXPECT_NE(result.error().find("the time limits must be a second or more, not " +
+                                  std::to_string(limits.silence.count()) + " s of silence and " +
+                                  std::to_string(limits.response.count()) + " s for a response"),
+              std::string::npos)
+        << result.error();
+  }
+  EXPECT_TRUE(server_.requests().empty()) << "no request is sent with such limits";
 }
 
 TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {

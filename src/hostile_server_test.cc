@@ -10,7 +10,9 @@
 #include <random>
 #include <string>
 
+#include "src/http_response.h"
 #include "src/library_markup.h"
+#include "src/tcp_receipt.h"
 #include "src/test_http_server.h"
 #include "src/window_fixture.h"
 #include "src/word_list.h"
@@ -133,6 +135,9 @@ TEST_F(HostileServerTest, RedirectLoop) {
 // The window's limits, a minute of silence and two for a response, made
 // short; the servers outlast them.
 TEST_F(HostileServerTest, StallPastTheSilenceLimit) {
+  if (std::string(HttpClientName()) == "libxml2" && !TellsLastReceipt())
+    GTEST_SKIP() << "this system does not tell when a connection last received data (TCP_INFO is short), "
+                    "so only libxml2's own 60 s wait ends a silence";
   // A few bytes, no length announced, then silence: the client waits out
   // its time limit and would take what came as the whole document.
   w_->fetch_limits.silence = std::chrono::seconds(1);

@@ -3,10 +3,11 @@
 //
 // The program is built with one of two clients: libxml2's own, where the
 // library has it, or libcurl, where it has none. Both behave alike: they
-// follow at most 10 redirects, to http:// addresses only; honour the
-// http_proxy environment variable; give up on a server silent for the
-// silence limit; and end a response that takes more than the response
-// limit in all (HttpLimits). A body cut short, a reset or a stall makes
+// follow at most 10 redirects, to http:// addresses only; take the proxy
+// that the environment names (http_proxy), except for a host that
+// no_proxy or NO_PROXY lists (ProxyBypassed); give up on a server that
+// sends nothing for the silence limit; and end a response that takes more
+// than the response limit in all (HttpLimits). A body cut short, a reset or a stall makes
 // Read() fail rather than end, so that part of a document never passes for
 // the whole.
 //
@@ -24,8 +25,8 @@
 // How long a response may take. The program fetches with the defaults; a
 // test passes shorter ones rather than wait them out.
 struct HttpLimits {
-  // How long a server may stay silent, as libxml2's client waits. That
-  // client never waits longer, whatever this says.
+  // How long a server may send nothing. libxml2's client never waits longer
+  // than its own 60 s, whatever this says.
   std::chrono::seconds silence{60};
   // How long one response may take from the request to its last byte.
   std::chrono::seconds response{120};
@@ -45,8 +46,8 @@ class HttpResponse {
  public:
   // Sends a GET for `address` and reads the response's head. Fails with a
   // sentence naming the cause when no response came (no connection, too
-  // many redirects, a redirect away from http://, a limit passed).
-  // REQUIRES: both limits are at least one second.
+  // many redirects, a redirect away from http://, a limit passed), or when
+  // a limit is under a second.
   static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
 
   ~HttpResponse();
@@ -66,6 +67,11 @@ class HttpResponse {
  private:
   struct State;
   explicit HttpResponse(std::unique_ptr<State> state);
+  // Get() with its limits checked, through the client this build has:
+  // straight to the server when `direct`, else through the environment's
+  // proxy, if it names one.
+  static Result<std::unique_ptr<HttpResponse>> Open(const std::string& address, const HttpLimits& limits,
+                                                    bool direct);
   std::unique_ptr<State> state_;
 };
 

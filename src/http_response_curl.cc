@@ -2,7 +2,13 @@
 // transfer runs on the multi interface, driven from Read(): each call runs
 // it until some of the body is there, and the transfer pauses while the
 // parser has not taken the last piece, so no more than one piece is held.
-// The options give it libxml2's client's behaviour (see the header).
+// The options give it libxml2's client's behaviour (see the header). The
+// time limits are kept here, in Run(), rather than by libcurl's timeouts,
+// whose low-speed check is an average over a window, not a silence: the
+// server is silent once neither libcurl has handed over anything (a line
+// of the head, a piece of the body) nor the connection has received a byte
+// (SinceLastReceipt, which sees what libcurl holds back of a line) for the
+// silence limit.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -11,9 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "src/http_failures.h"
 #include "src/http_response.h"
+#include "src/tcp_receipt.h"
 
 namespace {
 
@@ -42,10 +50,23 @@ struct HttpResponse::State {
     if (multi && easy) curl_multi_remove_handle(multi.get(), easy.get());
   }
 
+  // Notes the socket of each connection the transfer makes.
+  static int OnSocket(void* context, curl_socket_t fd, curlsocktype) noexcept {
+    static_cast<State*>(context)->socket = fd;
+    return CURL_SOCKOPT_OK;
+  }
+
+  // Notes that the server sent a line of the head.
+  static size_t OnHeader(char*, size_t, size_t size, void* context) noexcept {
+    static_cast<State*>(context)->heard = std::chrono::steady_clock::now();
+    return size;
+  }
+
   // Takes a piece of the body; pauses the transfer while the last one is
   // still there.
   static size_t OnBody(char* data, size_t, size_t size, void* context) noexcept {
     auto* s = static_cast<State*>(context);
+    s->heard = std::chrono::steady_clock::now();
     if (s->taken < s->piece.size()) {
       s->paused = true;
       return CURL_WRITEFUNC_PAUSE;
@@ -59,9 +80,20 @@ struct HttpResponse::State {
     return size;
   }
 
+  // Ends the transfer for a limit it passed.
+  void Stop(HttpFailure why) noexcept {
+    done = true;
+    stopped = why;
+    result = CURLE_OPERATION_TIMEDOUT;
+  }
+
   // Runs the transfer until there is something of the body to take or it
-  // has ended.
+  // has ended, or until a limit passes.
   void Run() noexcept {
+    using std::chrono::milliseconds;
+    // The time the parser spent on the last piece is no silence of the
+    // server's; what came meanwhile is read at once below.
+    heard = std::chrono::steady_clock::now();
     while (!done && taken >= piece.size()) {
       if (paused) {
         paused = false;
@@ -82,19 +114,29 @@ struct HttpResponse::State {
           done = true;
           result = message->data.result;
         }
-      if (!done && taken >= piece.size()) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+      if (done || taken < piece.size()) break;
+      const auto now = std::chrono::steady_clock::now();
+      const auto deadline = started + limits.response;
+      const auto silent_at = heard + limits.silence;
+      if (now >= deadline) return Stop(HttpFailure::kTooSlow);
+      if (now >= silent_at) {
+        const std::optional<milliseconds> since = SinceLastReceipt(socket);
+        if (!since || *since >= limits.silence) return Stop(HttpFailure::kSilent);
+        heard = now - *since;  // part of a line that libcurl holds back
+        continue;
+      }
+      // Until something happens, or the nearer limit.
+      const auto wait = std::chrono::ceil<milliseconds>(std::min({deadline, silent_at, now + milliseconds(1000)}) - now);
+      curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
 
   // What a failed transfer failed of.
   HttpFailure FailureOf() const noexcept {
+    if (stopped != HttpFailure::kNone) return stopped;
     switch (result) {
       case CURLE_OK:
         return HttpFailure::kNone;
-      case CURLE_OPERATION_TIMEDOUT:
-        return std::chrono::steady_clock::now() - started >= limits.response - std::chrono::seconds(1)
-                   ? HttpFailure::kTooSlow
-                   : HttpFailure::kSilent;
       case CURLE_PARTIAL_FILE:
         return HttpFailure::kShort;
       case CURLE_RECV_ERROR:
@@ -116,6 +158,9 @@ struct HttpResponse::State {
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point heard = started;  // when the server last sent something
+  HttpFailure stopped = HttpFailure::kNone;               // the limit that ended the transfer
+  curl_socket_t socket = CURL_SOCKET_BAD;                 // the latest connection's
   ResponseHead head;
   std::string piece;  // the body's latest piece
   size_t taken = 0;   // how much of it the parser has taken
@@ -129,8 +174,8 @@ struct HttpResponse::State {
   HttpFailure failure = HttpFailure::kNone;
 };
 
-Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address,
-                                                        const HttpLimits& limits) {
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& address, const HttpLimits& limits,
+                                                         bool direct) {
   using Made = Result<std::unique_ptr<HttpResponse>>;
   if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
   auto state = std::make_unique<State>();
@@ -144,11 +189,10 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
   if (!s.easy || !s.multi || !s.headers)
     return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
   CURL* easy = s.easy.get();
-  const auto seconds = [](std::chrono::seconds limit) { return static_cast<long>(limit.count()); };
   // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10
-  // redirects, the silence limit for the connection and for any silence;
-  // and the program's own limit on the whole response. http_proxy is
-  // libcurl's default.
+  // redirects. The proxy is libcurl's default, from the environment, unless
+  // the request goes straight; whether it does is decided for both clients
+  // alike, so libcurl's own reading of no_proxy is turned off ("").
   bool set = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
@@ -156,11 +200,13 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers.get()) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds(limits.silence)) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds(limits.silence)) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds(limits.response)) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_NOPROXY, "") == CURLE_OK &&
+             (!direct || curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK) &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &State::OnSocket) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &s) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s) == CURLE_OK;

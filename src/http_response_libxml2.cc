@@ -17,28 +17,46 @@
 namespace {
 
 // How long the client itself waits for each read, whatever the limits.
-constexpr std::chrono::seconds kClientTimeout{60};
-// Slack for clock granularity when telling a timeout from an early close.
-constexpr std::chrono::milliseconds kTimeoutSlack{500};
+constexpr std::chrono::seconds kClientWait{60};
+// Slack for clock granularity when telling the client's wait from a
+// connection that has been quiet for less.
+constexpr std::chrono::milliseconds kWaitSlack{500};
+
+// The limits as they hold here: the client never waits out a longer
+// silence than its own.
+HttpLimits HeldTo(HttpLimits limits) {
+  limits.silence = std::min(limits.silence, kClientWait);
+  return limits;
+}
+
+// Sets the client's proxy afresh for one request. The client reads the
+// environment once, when it starts, and knows only "no_proxy=*": it starts
+// anew each time, so that it sees the environment as it is now, and drops
+// the proxy for a host that no_proxy lists.
+void RouteNextRequest(bool direct) {
+  xmlNanoHTTPCleanup();
+  xmlNanoHTTPInit();
+  if (direct) xmlNanoHTTPScanProxy(nullptr);
+}
 
 }  // namespace
 
 const char* HttpClientName() { return "libxml2"; }
 
 struct HttpResponse::State {
-  explicit State(const HttpLimits& held_to) : limits(held_to), watch(held_to.response, held_to.silence) {}
+  State(const HttpLimits& held_to, std::unique_ptr<ConnectionWatch> started)
+      : limits(held_to), watch(std::move(started)) {}
   ~State() {
     if (http != nullptr) xmlNanoHTTPClose(http);
   }
 
-  // Whether a read that began at `started` ended for a silent server: the
-  // watch's silence limit, or the client's own wait.
-  bool Silenced(std::chrono::steady_clock::time_point started) const {
-    return watch.silenced() || std::chrono::steady_clock::now() - started >= kClientTimeout - kTimeoutSlack;
-  }
+  // Whether the client's read ended for a silent server: one the watch
+  // shut down, or one the client stopped waiting on, still open and quiet
+  // since before its wait began.
+  bool Silenced() const { return watch->silenced() || watch->HoldsAQuietConnection(kClientWait - kWaitSlack); }
 
   const HttpLimits limits;
-  ConnectionWatch watch;
+  std::unique_ptr<ConnectionWatch> watch;
   void* http = nullptr;  // the client's context
   ResponseHead head;
   long long received = 0;
@@ -47,23 +65,26 @@ struct HttpResponse::State {
   HttpFailure failure = HttpFailure::kNone;
 };
 
-Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address,
-                                                        const HttpLimits& limits) {
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& address, const HttpLimits& asked,
+                                                         bool direct) {
   using Made = Result<std::unique_ptr<HttpResponse>>;
-  auto state = std::make_unique<State>(limits);
-  const auto started = std::chrono::steady_clock::now();
+  const HttpLimits limits = HeldTo(asked);
+  Result<std::unique_ptr<ConnectionWatch>> watch = ConnectionWatch::Start(limits.response, limits.silence);
+  if (!watch.ok()) return Made::Fail(watch.error());
+  auto state = std::make_unique<State>(limits, std::move(watch.value()));
+  RouteNextRequest(direct);
   char* content_type = nullptr;
   state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
   if (content_type != nullptr) {
     state->head.content_type = content_type;
     xmlFree(content_type);
   }
-  if (state->watch.passed()) return Made::Fail(Describe(HttpFailure::kTooSlow, limits));
+  if (state->watch->passed()) return Made::Fail(Describe(HttpFailure::kTooSlow, limits));
   // The client gives no reason: it logs one, which the caller collects.
-  if (state->http == nullptr) return Made::Fail(Describe(HttpFailure::kNoResponse, limits));
+  if (state->http == nullptr)
+    return Made::Fail(Describe(state->watch->silenced() ? HttpFailure::kSilent : HttpFailure::kNoResponse, limits));
   state->head.status = std::max(0, xmlNanoHTTPReturnCode(state->http));
-  if (state->head.status == 0 && state->Silenced(started))
-    return Made::Fail(Describe(HttpFailure::kSilent, limits));
+  if (state->head.status == 0 && state->Silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
   const char* redirected = xmlNanoHTTPRedir(state->http);
   state->head.address = redirected != nullptr ? redirected : address;
   return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
@@ -82,34 +103,29 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   State& s = *state_;
   if (s.failure != HttpFailure::kNone) return -1;
   errno = 0;
-  const auto started = std::chrono::steady_clock::now();
+  // The client reads until it has `size` bytes, the body ends, or it stops
+  // waiting; however long that takes, bytes that come are no silence.
   const int n = xmlNanoHTTPRead(s.http, buffer, size);
   // A reset can end a read that still returns the bytes that came before it.
   if (errno == ECONNRESET || errno == ESHUTDOWN) s.reset = true;
   if (n > 0) {
     s.received += n;
-    // The client reads until it has `size` bytes, the body ends, or the
-    // server falls silent for the client's time limit: bytes that come
-    // back short after that long came before such a silence.
-    if (n < size && s.Silenced(started) && !s.watch.passed()) {
-      s.failure = HttpFailure::kSilent;
-      return -1;
-    }
     return n;
   }
   // The client's end of the body. It returns 0, with nothing else to tell
   // them apart, for a close, a reset, a read that timed out, and the watch's
   // shut down.
   s.announced = xmlNanoHTTPContentLength(s.http);
-  if (s.watch.passed())
+  const bool whole = s.announced >= 0 && s.received >= s.announced;
+  if (s.watch->passed())
     s.failure = HttpFailure::kTooSlow;
-  else if (s.Silenced(started))
+  else if (!whole && s.Silenced())
     s.failure = HttpFailure::kSilent;
   else if (n < 0)
     s.failure = HttpFailure::kReadFailed;
   else if (s.reset)
     s.failure = HttpFailure::kReset;
-  else if (s.announced >= 0 && s.received < s.announced)
+  else if (!whole && s.announced >= 0)
     s.failure = HttpFailure::kShort;
   else
     return 0;

@@ -1,0 +1,29 @@
+// What both clients share: the limits are checked, and the route chosen,
+// here, before either client sees the request.
+#include "src/http_response.h"
+
+#include <libxml/uri.h>
+
+#include <memory>
+
+#include "src/proxy_bypass.h"
+
+namespace {
+
+// The host part of `address`, as the clients read it; empty if it has none.
+std::string HostOf(const std::string& address) {
+  std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURI(address.c_str()), &xmlFreeURI);
+  return uri && uri->server ? uri->server : "";
+}
+
+}  // namespace
+
+Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address, const HttpLimits& limits) {
+  // A limit of nothing would end every fetch at once on one client and
+  // never on the other.
+  if (limits.silence < std::chrono::seconds(1) || limits.response < std::chrono::seconds(1))
+    return Result<std::unique_ptr<HttpResponse>>::Fail(
+        "the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
+        " s of silence and " + std::to_string(limits.response.count()) + " s for a response");
+  return Open(address, limits, ProxyBypassed(HostOf(address), NoProxyFromEnvironment()));
+}

@@ -1,0 +1,23 @@
+// Which hosts are reached straight rather than through the proxy that
+// http_proxy names: the hosts that the user's no_proxy (or NO_PROXY) lists,
+// read as curl reads it, so that both HTTP clients go the same way.
+#ifndef DOMAIN_NAMES_PROXY_BYPASS_H_
+#define DOMAIN_NAMES_PROXY_BYPASS_H_
+
+#include <string>
+#include <string_view>
+
+// Whether `host` is on `no_proxy`: a comma-separated list of names, each
+// matching itself and the names below it ("example.org" and ".example.org"
+// both match "www.example.org", not "badexample.org"), of addresses
+// matching only themselves, or "*" for every host. Case does not
+// matter, blanks around an entry and a trailing dot are ignored, and IPv6
+// addresses may come with or without their brackets. Never fails: an empty
+// list matches nothing.
+bool ProxyBypassed(std::string_view host, std::string_view no_proxy);
+
+// The list the environment gives: no_proxy, else NO_PROXY (an empty value
+// counts as none), else empty.
+std::string NoProxyFromEnvironment();
+
+#endif  // DOMAIN_NAMES_PROXY_BYPASS_H_

@@ -1,0 +1,71 @@
+#include "src/proxy_bypass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "src/scoped_environment.h"
+
+namespace {
+
+TEST(ProxyBypassTest, MatchesNamesOnABoundaryAndAddressesWhole) {
+  struct Case {
+    const char* host;
+    const char* no_proxy;
+    bool bypassed;
+  };
+  const Case cases[] = {
+      {"localhost", "localhost", true},
+      {"localhost", "localhost,127.0.0.1,::1", true},
+      {"localhost", "127.0.0.1, localhost", true},
+      {"localhost", " LocalHost ", true},
+      {"LOCALHOST", "localhost", true},
+      {"localhost.", "localhost", true},
+      {"localhost", "localhost.", true},
+      {"localhost", "*", true},
+      {"words.example.org", "example.org", true},
+      {"words.example.org", ".example.org", true},
+      {"example.org", ".example.org", true},
+      {"badexample.org", "example.org", false},
+      {"example.org", "words.example.org", false},
+      {"localhost", "otherhost", false},
+      {"localhost", "localhost6", false},
+      {"localhost", "", false},
+      {"localhost", ",, ,", false},
+      {"localhost", ".", false},
+      {"localhost", "host", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "0.0.1", false},
+      {"127.0.0.1", "1", false},
+      {"127.0.0.10", "0.0.10", false},
+      {"[::1]", "::1", true},
+      {"::1", "[::1]", true},
+      {"[::1]", "1", false},
+      {"words.example.org", "other.org,*", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProxyBypassed(c.host, c.no_proxy), c.bypassed) << c.host << " with no_proxy=\"" << c.no_proxy << '"';
+}
+
+TEST(ProxyBypassTest, LowerCaseNameFirstAndAnEmptyValueCountsAsNone) {
+  struct Case {
+    const char* lower;  // no_proxy, or nullptr for unset
+    const char* upper;  // NO_PROXY, or nullptr for unset
+    const char* taken;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, ""},
+      {"localhost", nullptr, "localhost"},
+      {nullptr, "localhost", "localhost"},
+      {"a.org", "b.org", "a.org"},
+      {"", "b.org", "b.org"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment lower("no_proxy", c.lower);
+    ScopedEnvironment upper("NO_PROXY", c.upper);
+    EXPECT_EQ(NoProxyFromEnvironment(), c.taken)
+        << "no_proxy=" << (c.lower ? c.lower : "(unset)") << " NO_PROXY=" << (c.upper ? c.upper : "(unset)");
+  }
+}
+
+}  // namespace
