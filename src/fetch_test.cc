@@ -187,19 +187,16 @@ TEST_F(FetchTest, RedirectIsFollowedToAnotherServer) {
   EXPECT_EQ(elsewhere.requests()[0], "GET /list.txt HTTP/1.0");
 }
 
-// In a process of its own, since a client may read the environment once.
+// Each fetch reads the environment as it is then.
 TEST_F(FetchTest, HttpProxyFromTheEnvironmentIsHonoured) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   server_.set_reply(Reply::Ok("proxied\n"));
   const std::string far_away = std::string("http://words.invalid") + kPath;
-  EXPECT_EXIT(
-      {
-        setenv("http_proxy", (server_.base() + "/").c_str(), 1);
-        const bool fetched = FetchMarkup(far_away).ok();
-        const std::vector<std::string> requests = server_.requests();
-        std::exit(fetched && requests.size() == 1 && requests[0] == "GET " + far_away + " HTTP/1.0" ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+  const ScopedEnvironment http_proxy("http_proxy", (server_.base() + "/").c_str());
+  Result<std::string> result = FetchMarkup(far_away);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value(), LibraryMarkup("proxied\n"));
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0], "GET " + far_away + " HTTP/1.0");
 }
 
 // The proxy is the environment's, unless no_proxy (or, without it,
