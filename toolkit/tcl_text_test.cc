@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -105,7 +106,8 @@ TEST_F(TclTextTest, TextLengthRefusesWhatTclCannotCount) {
 // A text too long is refused before a byte of it is read: the view is of
 // memory that may not be read.
 TEST_F(TclTextTest, NewTextRefusesATooLongTextBeforeReadingIt) {
-  if (MaxTextBytes() > (size_t{1} << 40)) GTEST_SKIP() << "this Tcl takes any text that memory holds";
+  // In 64 bits, which a 32-bit size_t would overflow.
+  if (uint64_t{MaxTextBytes()} > (uint64_t{1} << 40)) GTEST_SKIP() << "this Tcl takes any text that memory holds";
   const size_t size = MaxTextBytes() + 1;
   void* unreadable = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(unreadable, MAP_FAILED);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -114,7 +115,8 @@ TEST_F(TkTest, InserterReportsWhatTkRefuses) {
 // memory that may not be read, so the toolkit must refuse it before it
 // looks at a byte.
 TEST_F(TkTest, InserterRefusesATextLongerThanTclTakes) {
-  if (MaxTextBytes() > (size_t{1} << 40)) GTEST_SKIP() << "this Tcl takes any text that memory holds";
+  // In 64 bits, which a 32-bit size_t would overflow.
+  if (uint64_t{MaxTextBytes()} > (uint64_t{1} << 40)) GTEST_SKIP() << "this Tcl takes any text that memory holds";
   const size_t size = MaxTextBytes() + 1;
   void* unreadable = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(unreadable, MAP_FAILED);
