@@ -159,10 +159,11 @@ bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration 
     // Nothing to read and no end: the server is there and sends nothing.
     char byte;
     if (recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) continue;
-    // Where the system does not tell when data last came, that is all
-    // there is to go by.
+    // Where the system does not tell when data last came, only a watch
+    // begun `quiet_for` ago can hold a connection quiet that long; a server
+    // that sent some bytes and has yet to close is none.
     const std::optional<std::chrono::milliseconds> since = SinceLastReceipt(fd);
-    if (!since || *since >= quiet_for) return true;
+    if (since ? *since >= quiet_for : std::chrono::steady_clock::now() - started_ >= quiet_for) return true;
   }
   return false;
 }

@@ -48,8 +48,9 @@ class ConnectionWatch {
 
   // Whether a connection opened since the watch began is still open, its
   // server neither gone nor sending, and has received nothing for
-  // `quiet_for` (where the system tells): what a client that stopped
-  // waiting on its own leaves behind.
+  // `quiet_for` (where the system tells; elsewhere, when the watch began
+  // that long ago): what a client that stopped waiting on its own leaves
+  // behind.
   bool HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const;
 
  private:
@@ -64,6 +65,7 @@ class ConnectionWatch {
   std::vector<int> NewClientConnections() const;
 
   const std::chrono::steady_clock::duration silence_limit_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::set<ino_t> sockets_before_;
   std::atomic<bool> passed_{false};
   std::atomic<bool> silenced_{false};
