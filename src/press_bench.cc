@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "src/bench_word_list.h"
 #include "src/fetch.h"
 #include "src/heap_meter.h"
 #include "src/heap_policy.h"
@@ -44,20 +44,6 @@ constexpr double kPressTarget = 1.15;
 constexpr double kPeakTarget = 1.15;
 
 using Clock = std::chrono::steady_clock;
-
-// The entries of a word-list file that are plain ASCII, one per line.
-std::string AsciiEntries(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
-    std::cerr << "press_bench: cannot read " << file << "\n";
-    std::exit(2);
-  }
-  std::string body, line;
-  while (std::getline(in, line))
-    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; }))
-      body += line + "\n";
-  return body;
-}
 
 template <typename T>
 T Must(Result<T> result) {
@@ -130,7 +116,7 @@ int main(int argc, char** argv) {
   }
   KeepFreedMemoryForTheNextPress();  // as the program does
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::string body = AsciiEntries(argv[1]);
+  std::string body = Must(AsciiEntries(argv[1]));
   const size_t body_lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
   const size_t body_size = body.size();
   const ServerProcess server(body);

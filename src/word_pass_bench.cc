@@ -9,11 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "src/bench_word_list.h"
 #include "src/fetch.h"
 #include "src/test_http_server.h"
 #include "src/word_list.h"
@@ -23,21 +23,6 @@ namespace {
 
 // The letter limit the press benchmark measures with.
 constexpr size_t kLimit = 6;
-
-// The entries of a word-list file that are plain ASCII, one per line, as
-// press_bench serves them; exits when the file cannot be read.
-std::string AsciiEntries(const char* file) {
-  std::ifstream in(file);
-  if (!in) {
-    std::cerr << "word_pass_bench: cannot read " << file << "\n";
-    std::exit(2);
-  }
-  std::string body, line;
-  while (std::getline(in, line))
-    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; }))
-      body += line + "\n";
-  return body;
-}
 
 }  // namespace
 
@@ -50,7 +35,12 @@ int main(int argc, char** argv) {
   std::string markup;
   {
     TestHttpServer server;
-    server.set_reply(Reply::Ok(AsciiEntries(argv[1])));
+    Result<std::string> entries = AsciiEntries(argv[1]);
+    if (!entries.ok()) {
+      std::cerr << "word_pass_bench: " << entries.error() << "\n";
+      return 2;
+    }
+    server.set_reply(Reply::Ok(entries.value()));
     Result<size_t> fetched = FetchSerialised(server.base() + kWordListPath, [&](std::string_view piece) {
       markup += piece;
       return true;
