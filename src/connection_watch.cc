@@ -28,10 +28,11 @@ struct OpenSocket {
 
 constexpr char kOwnDescriptors[] = "/proc/self/fd";
 
-std::vector<OpenSocket> OpenSockets() {
+// Nothing when the process cannot list its descriptors (errno says why).
+std::optional<std::vector<OpenSocket>> OpenSockets() {
   std::vector<OpenSocket> sockets;
   DIR* dir = opendir(kOwnDescriptors);
-  if (dir == nullptr) return sockets;
+  if (dir == nullptr) return std::nullopt;
   while (const dirent* entry = readdir(dir)) {
     char* end = nullptr;
     const long fd = std::strtol(entry->d_name, &end, 10);
@@ -81,13 +82,12 @@ Result<std::unique_ptr<ConnectionWatch>> ConnectionWatch::Start(std::chrono::ste
   using Started = Result<std::unique_ptr<ConnectionWatch>>;
   // Without its list of descriptors the watch would see no connection and
   // hold none to a limit.
-  DIR* dir = opendir(kOwnDescriptors);
-  if (dir == nullptr)
+  const std::optional<std::vector<OpenSocket>> open = OpenSockets();
+  if (!open)
     return Started::Fail(std::string("the program cannot list its own connections in ") + kOwnDescriptors + " (" +
                          std::strerror(errno) + "), so it cannot hold a response to its time limits");
-  closedir(dir);
   std::set<ino_t> sockets_before;
-  for (const OpenSocket& socket : OpenSockets()) sockets_before.insert(socket.inode);
+  for (const OpenSocket& socket : *open) sockets_before.insert(socket.inode);
   return Started::Ok(
       std::unique_ptr<ConnectionWatch>(new ConnectionWatch(std::move(sockets_before), response_limit, silence_limit)));
 }
@@ -128,7 +128,9 @@ void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
 }
 
 std::vector<int> ConnectionWatch::NewClientConnections() const {
-  const std::vector<OpenSocket> sockets = OpenSockets();
+  // A look that cannot list them (out of descriptors) finds none; the next
+  // look tries again.
+  const std::vector<OpenSocket> sockets = OpenSockets().value_or(std::vector<OpenSocket>{});
   // A connection accepted by a server in this process has a listening
   // socket's port as its own.
   std::set<int> listening_ports;
