@@ -1,8 +1,9 @@
 # The install rules and the files they install, made in the build tree.
-# REQUIRES: the domain-names target, APP_ID, WORDLIST_HOST and WORDLIST_PATH.
+# REQUIRES: the domain-names target, APP_ID, WORDLIST_HOST, WORDLIST_PORT,
+# WORDLIST_AUTHORITY and WORDLIST_PATH.
 #
 # What an installation holds: the program, its menu entry, icon and manual,
-# the word list, and the lighttpd snippet that serves the list.
+# the word list, and the systemd units that serve the list to this machine.
 include(GNUInstallDirs)
 set(WORDLIST_SOURCE "/usr/share/dict/american-english" CACHE FILEPATH
     "The English word list to serve (Debian's wamerican)")
@@ -24,10 +25,20 @@ endif()
 if(WORDLIST_MISSING)
   message(STATUS "Installing and packaging are off: ${WORDLIST_MISSING}")
 endif()
+# The version is the changelog's last entry's.
+file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^domain-names \\(([^)]+)\\)")
+  message(FATAL_ERROR "packaging/changelog must begin with 'domain-names (VERSION)', not '${changelog_head}'")
+endif()
+set(DOMAIN_NAMES_VERSION "${CMAKE_MATCH_1}")
 set(WORDLIST_FILE "${CMAKE_INSTALL_FULL_DATADIR}/domain-names/words.txt")
-set(WORDLIST_ADDRESS "http://${WORDLIST_HOST}${WORDLIST_PATH}")
-set(LIGHTTPD_MODULE "domain-names")
-set(LIGHTTPD_SNIPPET "${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available/50-${LIGHTTPD_MODULE}.conf")
+set(WORDLIST_ADDRESS "http://${WORDLIST_AUTHORITY}${WORDLIST_PATH}")
+# systemd's units: a socket on loopback, and the server it starts for each
+# connection, which ends after this many seconds whatever the client does.
+set(WORD_LIST_UNIT "domain-names-word-list")
+set(SYSTEMD_UNIT_DIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+set(BUSYBOX "/usr/bin/busybox")
+set(WORD_LIST_SERVER_SECONDS 15)
 
 # Only the plain-ASCII entries: the HTML serialiser would turn other letters
 # into character references.
@@ -41,16 +52,8 @@ if(EXISTS "${WORDLIST_SOURCE}")
     VERBATIM)
   add_custom_target(word_list_file ALL DEPENDS words.txt)
 endif()
-configure_file(packaging/lighttpd.conf.in 50-${LIGHTTPD_MODULE}.conf @ONLY)
-# ./run serves the list of a source tree's build the same way, from where
-# `cmake --install` with the default prefix puts it, under a module name of
-# its own beside the package's.
-set(LOCAL_WORDLIST_FILE "/usr/local/share/domain-names/words.txt")
-block()
-  set(WORDLIST_FILE "${LOCAL_WORDLIST_FILE}")
-  set(LIGHTTPD_MODULE "domain-names-local")
-  configure_file(packaging/lighttpd.conf.in 50-domain-names-local.conf @ONLY)
-endblock()
+configure_file(packaging/word-list.socket.in ${WORD_LIST_UNIT}.socket @ONLY)
+configure_file(packaging/word-list@.service.in ${WORD_LIST_UNIT}@.service @ONLY)
 configure_file(packaging/word-list.sh.in word-list.sh @ONLY)
 configure_file(packaging/desktop-entry.desktop.in ${APP_ID}.desktop @ONLY)
 # The AppStream metadata, with its releases taken from the changelog.
@@ -102,8 +105,8 @@ install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INS
 install(FILES packaging/domain-names.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_BINARY_DIR}/domain-names.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/domain-names)
-install(FILES ${CMAKE_BINARY_DIR}/50-${LIGHTTPD_MODULE}.conf
-        DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd/conf-available)
+install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}@.service
+        DESTINATION ${SYSTEMD_UNIT_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/domain-names)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
