@@ -105,8 +105,12 @@ install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INS
 install(FILES packaging/domain-names.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_BINARY_DIR}/domain-names.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/domain-names)
-install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}@.service
-        DESTINATION ${SYSTEMD_UNIT_DIR})
+# The units serve this machine only: a build that fetches from another host
+# has nothing for them to do.
+if(WORDLIST_HOST STREQUAL "localhost" OR WORDLIST_HOST MATCHES "^127\\.")
+  install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}@.service
+          DESTINATION ${SYSTEMD_UNIT_DIR})
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/domain-names)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
