@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "src/layout.h"
-#include "src/library_markup.h"
-#include "src/test_http_server.h"
+#include "testing/library_markup.h"
+#include "testing/test_http_server.h"
 
 extern char** environ;
 

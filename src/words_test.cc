@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/words_reference.h"
+#include "testing/words_reference.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "src/bench_word_list.h"
+#include "benchmarks/bare_inserts.h"
+#include "benchmarks/bench_word_list.h"
+#include "benchmarks/heap_meter.h"
 #include "src/fetch.h"
-#include "src/heap_meter.h"
 #include "src/heap_policy.h"
 #include "src/http_response.h"
 #include "src/layout.h"
-#include "src/test_http_server.h"
 #include "src/window.h"
 #include "src/word_list.h"
 #include "src/words.h"
-#include "toolkit/bare_inserts.h"
+#include "testing/test_http_server.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     // Tk alone, then through our toolkit, the same lines.
     std::vector<std::string> lines;
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
-    Best(&f.tk_inserts, toolkit::TimeBareInserts(tk, layout::kNamesText, lines));
+    Best(&f.tk_inserts, TimeBareInserts(tk, layout::kNamesText, lines));
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {
