@@ -8,9 +8,6 @@
 //
 // Usage: press_bench WORD_LIST [RUNS]
 // REQUIRES: an X display (./bench provides one).
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,44 +66,6 @@ struct Figures {
 
 void Best(double* slot, double value) { *slot = std::min(*slot, value); }
 
-// A loopback server answering with `body`, in a child process of its own.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::string& body) {
-    int ready[2];
-    if (pipe(ready) != 0) std::exit(2);
-    pid_ = fork();
-    if (pid_ < 0) std::exit(2);
-    if (pid_ == 0) {
-      close(ready[0]);
-      TestHttpServer server;
-      server.set_reply(Reply::Ok(body));
-      const int port = server.port();
-      if (write(ready[1], &port, sizeof port) != sizeof port) _exit(1);
-      // Serves until the parent ends it.
-      for (;;) pause();
-    }
-    close(ready[1]);
-    if (read(ready[0], &port_, sizeof port_) != sizeof port_) {
-      std::cerr << "press_bench: the server process did not start\n";
-      std::exit(1);
-    }
-    close(ready[0]);
-  }
-  ~ServerProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +78,10 @@ int main(int argc, char** argv) {
   std::string body = Must(AsciiEntries(argv[1]));
   const size_t body_lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
   const size_t body_size = body.size();
-  const ServerProcess server(body);
+  // TestHttpServer serves from a child process: the list it holds is not
+  // this process's memory.
+  TestHttpServer server;
+  server.set_reply(Reply::Ok(body));
   std::string().swap(body);
   const std::string address = server.base() + kWordListPath;
 
