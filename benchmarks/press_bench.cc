@@ -26,6 +26,7 @@
 #include "src/window.h"
 #include "src/word_list.h"
 #include "src/words.h"
+#include "testing/http_client_name.h"
 #include "testing/test_http_server.h"
 
 namespace {

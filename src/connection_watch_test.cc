@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/tcp_receipt.h"
+#include "testing/last_receipt.h"
 #include "testing/server_process.h"
 
 namespace {
@@ -230,6 +230,9 @@ TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
 // sent what was not read yet, is not quiet, and neither is one that sent
 // something lately.
 TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
+  // Asked before the watch begins, which would watch the asking's own
+  // connection.
+  const bool tells_last_receipt = TellsLastReceipt();
   Loopback server;
   const std::unique_ptr<ConnectionWatch> watch = Started(kLong, kLong);
   ASSERT_NE(watch, nullptr);
@@ -238,7 +241,7 @@ TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
   const int client = server.Connect(&accepted);
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(watch->HoldsAQuietConnection(milliseconds(200)));
-  if (TellsLastReceipt()) {
+  if (tells_last_receipt) {
     EXPECT_FALSE(watch->HoldsAQuietConnection(kLong)) << "quiet for less than asked";
   }
   ASSERT_EQ(server.Send(accepted, 'x'), 1);

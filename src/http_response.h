@@ -32,9 +32,6 @@ struct HttpLimits {
   std::chrono::seconds response{120};
 };
 
-// The client this build fetches with: "libxml2" or "libcurl".
-const char* HttpClientName();
-
 // What the head of a response said.
 struct ResponseHead {
   int status = 0;            // 0 when the server sent no HTTP status line

@@ -43,8 +43,6 @@ bool CurlReady() {
 
 }  // namespace
 
-const char* HttpClientName() { return "libcurl"; }
-
 struct HttpResponse::State {
   ~State() {
     if (multi && easy) curl_multi_remove_handle(multi.get(), easy.get());

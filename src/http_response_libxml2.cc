@@ -41,8 +41,6 @@ void RouteNextRequest(bool direct) {
 
 }  // namespace
 
-const char* HttpClientName() { return "libxml2"; }
-
 struct HttpResponse::State {
   State(const HttpLimits& held_to, std::unique_ptr<ConnectionWatch> started)
       : limits(held_to), watch(std::move(started)) {}
