@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "src/http_timing.h"
 #include "src/tcp_receipt.h"
 
 namespace {
@@ -108,11 +109,9 @@ ConnectionWatch::~ConnectionWatch() {
 }
 
 void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
-  using std::chrono::milliseconds;
-  // A silence is noticed within a quarter of its limit, and no later than
-  // a second after it.
-  const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(silence_limit_ / 4, milliseconds(50),
-                                                                             std::chrono::seconds(1));
+  const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(
+      silence_limit_ / http_timing::kWatchLooksPerSilence, http_timing::kWatchShortestGap,
+      http_timing::kWatchLongestGap);
   std::unique_lock<std::mutex> lock(mutex_);
   const auto stopping = [this] { return stopping_; };
   auto next = std::min(std::chrono::steady_clock::now() + between_looks, deadline);
@@ -120,10 +119,7 @@ void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) passed_ = true;
     ShutDownNewConnections(/*all=*/passed_);
-    // Past the deadline, again and again until the client is done: a
-    // connection still being made cannot be shut down yet, and a redirect
-    // makes a new one.
-    next = passed_ ? now + milliseconds(100) : std::min(now + between_looks, deadline);
+    next = passed_ ? now + http_timing::kWatchGapPastTheLimit : std::min(now + between_looks, deadline);
   }
 }
 

@@ -169,7 +169,7 @@ TestHttpServer::TestHttpServer() {
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  process_ = std::make_unique<ServerProcess>(listener, [](int listener, int control) { Server().Run(listener, control); });
+  process_ = std::make_unique<ServerProcess>(listener, [](int served, int control) { Server().Run(served, control); });
 }
 
 TestHttpServer::~TestHttpServer() = default;
