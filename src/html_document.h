@@ -11,9 +11,11 @@
 #include "src/http_response.h"
 #include "src/result.h"
 
+// Frees a document the parser made.
 struct DocumentDeleter {
   void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 };
+// A parsed document, freed with its owner.
 using HtmlDocument = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
 // Parses the body of `response` into a document, frees the parser and the
