@@ -19,9 +19,9 @@ foreach(size 16 32 48 128)
 endforeach()
 add_custom_command(
   OUTPUT window_icon.cc
-  COMMAND ${CMAKE_COMMAND} -DOUTPUT=window_icon.cc -P ${CMAKE_SOURCE_DIR}/tools/embed_icon.cmake
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=window_icon.cc -P ${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake
           ${window_icon_pngs}
-  DEPENDS ${window_icon_pngs} tools/embed_icon.cmake
+  DEPENDS ${window_icon_pngs} cmake/embed_icon.cmake
   COMMENT "Building the window's icon into the program"
   VERBATIM)
 add_library(window_icon STATIC ${CMAKE_BINARY_DIR}/window_icon.cc)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "src/http_timing.h"
 #include "src/tcp_receipt.h"
 
 namespace {
@@ -108,11 +109,9 @@ ConnectionWatch::~ConnectionWatch() {
 }
 
 void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
-  using std::chrono::milliseconds;
-  // A silence is noticed within a quarter of its limit, and no later than
-  // a second after it.
-  const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(silence_limit_ / 4, milliseconds(50),
-                                                                             std::chrono::seconds(1));
+  const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(
+      silence_limit_ / http_timing::kWatchLooksPerSilence, http_timing::kWatchShortestGap,
+      http_timing::kWatchLongestGap);
   std::unique_lock<std::mutex> lock(mutex_);
   const auto stopping = [this] { return stopping_; };
   auto next = std::min(std::chrono::steady_clock::now() + between_looks, deadline);
@@ -120,33 +119,21 @@ void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) passed_ = true;
     ShutDownNewConnections(/*all=*/passed_);
-    // Past the deadline, again and again until the client is done: a
-    // connection still being made cannot be shut down yet, and a redirect
-    // makes a new one.
-    next = passed_ ? now + milliseconds(100) : std::min(now + between_looks, deadline);
+    next = passed_ ? now + http_timing::kWatchGapPastTheLimit : std::min(now + between_looks, deadline);
   }
 }
 
-std::vector<int> ConnectionWatch::NewClientConnections() const {
+std::vector<int> ConnectionWatch::NewConnections() const {
   // A look that cannot list them (out of descriptors) finds none; the next
   // look tries again.
-  const std::vector<OpenSocket> sockets = OpenSockets().value_or(std::vector<OpenSocket>{});
-  // A connection accepted by a server in this process has a listening
-  // socket's port as its own.
-  std::set<int> listening_ports;
-  for (const OpenSocket& socket : sockets)
-    if (IsTcp(socket.fd) && IntOption(socket.fd, SO_ACCEPTCONN) == 1) listening_ports.insert(LocalPort(socket.fd));
   std::vector<int> connections;
-  for (const OpenSocket& socket : sockets) {
-    if (sockets_before_.count(socket.inode) != 0 || !IsTcp(socket.fd)) continue;
-    if (IntOption(socket.fd, SO_ACCEPTCONN) != 0 || listening_ports.count(LocalPort(socket.fd)) != 0) continue;
-    connections.push_back(socket.fd);
-  }
+  for (const OpenSocket& socket : OpenSockets().value_or(std::vector<OpenSocket>{}))
+    if (sockets_before_.count(socket.inode) == 0 && IsTcp(socket.fd)) connections.push_back(socket.fd);
   return connections;
 }
 
 void ConnectionWatch::ShutDownNewConnections(bool all) {
-  for (int fd : NewClientConnections()) {
+  for (int fd : NewConnections()) {
     if (all) {
       shutdown(fd, SHUT_RDWR);
     } else if (IsSilent(fd, silence_limit_)) {
@@ -157,7 +144,7 @@ void ConnectionWatch::ShutDownNewConnections(bool all) {
 }
 
 bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const {
-  for (int fd : NewClientConnections()) {
+  for (int fd : NewConnections()) {
     // Nothing to read and no end: the server is there and sends nothing.
     char byte;
     if (recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) continue;

@@ -4,10 +4,8 @@
 // silence limit, so that whatever waits on it wakes to the end of its
 // stream.
 //
-// Sockets that the process had before, and listening sockets and the
-// connections they accepted (a server in the same process), are left
-// alone. A ConnectionWatch owns the thread that watches; destroying it
-// stops the watch.
+// Sockets that the process had before are left alone. A ConnectionWatch
+// owns the thread that watches; destroying it stops the watch.
 //
 // Silence is read off the connection itself (SinceLastReceipt). Where the
 // system does not tell it, no connection is taken for silent, and the
@@ -60,9 +58,8 @@ class ConnectionWatch {
   // Shuts down the connections opened since the watch began: all of them,
   // or only the silent ones.
   void ShutDownNewConnections(bool all);
-  // The descriptors of the TCP connections opened since the watch began
-  // that this process's clients made (not those its servers accepted).
-  std::vector<int> NewClientConnections() const;
+  // The descriptors of the TCP sockets opened since the watch began.
+  std::vector<int> NewConnections() const;
 
   const std::chrono::steady_clock::duration silence_limit_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
-#include "src/tcp_receipt.h"
+#include "testing/last_receipt.h"
+#include "testing/server_process.h"
 
 namespace {
 
@@ -30,38 +32,6 @@ std::unique_ptr<ConnectionWatch> Started(std::chrono::steady_clock::duration res
   return watch.ok() ? std::move(watch.value()) : nullptr;
 }
 
-// A listening socket on loopback, and connections to it.
-class Loopback {
- public:
-  Loopback() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 8), 0);
-    socklen_t length = sizeof address_;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
-  }
-  ~Loopback() { close(listener_); }
-
-  // A connected client socket; `accepted` gets the server's end. A read on
-  // either end gives up after kReadBound, so that a deadline that never
-  // fires fails the test rather than hang it.
-  int Connect(int* accepted) {
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
-    *accepted = accept(listener_, nullptr, nullptr);
-    const timeval bound{.tv_sec = kReadBound.count(), .tv_usec = 0};
-    for (int fd : {client, *accepted}) EXPECT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
-    return client;
-  }
-
- private:
-  int listener_ = -1;
-  sockaddr_in address_{};
-};
-
 // What a read of `fd` gets: its byte, 0 at the end of the stream, -1 if
 // nothing came within kReadBound.
 int ReadOne(int fd) {
@@ -69,6 +39,91 @@ int ReadOne(int fd) {
   const ssize_t n = recv(fd, &byte, 1, 0);
   return n == 1 ? byte : static_cast<int>(n);
 }
+
+// A read of either end gives up after kReadBound, so that a deadline that
+// never fires fails the test rather than hang it.
+bool BoundReads(int fd) {
+  const timeval bound{.tv_sec = kReadBound.count(), .tv_usec = 0};
+  return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0;
+}
+
+// A listening socket on loopback, and connections to it. The server's ends
+// are in a child process (ServerProcess), as a real server's are in
+// another process: the test works them by their number.
+class Loopback {
+ public:
+  Loopback() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 8), 0);
+    socklen_t length = sizeof address_;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address_), &length);
+    process_ = std::make_unique<ServerProcess>(listener, Serve);
+  }
+
+  // A connected client socket; `accepted` gets the number of the server's
+  // end.
+  int Connect(int* accepted) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address_), sizeof address_), 0);
+    EXPECT_TRUE(BoundReads(client));
+    *accepted = Ask(kAccept, -1);
+    EXPECT_GE(*accepted, 0) << "the server could not accept the connection";
+    return client;
+  }
+
+  // What send() of `byte` on the server's end `accepted` returned.
+  int Send(int accepted, char byte) { return Ask(kSend, accepted, byte); }
+  // What ReadOne() of the server's end `accepted` got.
+  int Read(int accepted) { return Ask(kRead, accepted); }
+  // Shuts down the sending side of the server's end `accepted`.
+  void ShutDownWrite(int accepted) { Ask(kShutDownWrite, accepted); }
+
+ private:
+  enum Command : int64_t { kAccept, kSend, kRead, kShutDownWrite };
+
+  int Ask(Command command, int accepted, char byte = 0) {
+    for (int64_t number : {int64_t{command}, int64_t{accepted}, int64_t{byte}})
+      SendNumber(process_->control(), number);
+    return static_cast<int>(ReceiveNumber(process_->control()));
+  }
+
+  // The child: carries out each command on the ends it accepted, until the
+  // control socket ends.
+  static void Serve(int listener, int control) {
+    std::vector<int> accepted;
+    int64_t command = 0;
+    while (ReceiveAll(control, &command, sizeof command)) {
+      const int64_t which = ReceiveNumber(control);
+      const char byte = static_cast<char>(ReceiveNumber(control));
+      const int fd = which >= 0 && static_cast<size_t>(which) < accepted.size() ? accepted[which] : -1;
+      int64_t answer = 0;
+      switch (command) {
+        case kAccept:
+          accepted.push_back(accept(listener, nullptr, nullptr));
+          answer = BoundReads(accepted.back()) ? static_cast<int64_t>(accepted.size()) - 1 : -1;
+          break;
+        case kSend:
+          answer = send(fd, &byte, 1, MSG_NOSIGNAL);
+          break;
+        case kRead:
+          answer = ReadOne(fd);
+          break;
+        case kShutDownWrite:
+          answer = shutdown(fd, SHUT_WR);
+          break;
+      }
+      SendNumber(control, answer);
+    }
+    for (int fd : accepted) close(fd);
+  }
+
+  sockaddr_in address_{};
+  std::unique_ptr<ServerProcess> process_;
+};
 
 TEST(ConnectionWatchTest, WakesAReadOnAConnectionMadeAfterIt) {
   Loopback server;
@@ -81,7 +136,6 @@ TEST(ConnectionWatchTest, WakesAReadOnAConnectionMadeAfterIt) {
   EXPECT_EQ(ReadOne(client), 0);
   EXPECT_TRUE(deadline->passed());
   close(client);
-  close(accepted);
 }
 
 TEST(ConnectionWatchTest, LeavesOlderConnectionsAndTheServerSideAlone) {
@@ -98,13 +152,13 @@ TEST(ConnectionWatchTest, LeavesOlderConnectionsAndTheServerSideAlone) {
     EXPECT_TRUE(deadline->passed());
   }
   // The older connection still carries bytes both ways.
-  ASSERT_EQ(send(older_accepted, "x", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(server.Send(older_accepted, 'x'), 1);
   EXPECT_EQ(ReadOne(older), 'x');
   ASSERT_EQ(send(older, "y", 1, MSG_NOSIGNAL), 1);
-  EXPECT_EQ(ReadOne(older_accepted), 'y');
+  EXPECT_EQ(server.Read(older_accepted), 'y');
   // The server's end of the new one was not shut down: it can still send.
-  EXPECT_EQ(send(accepted, "z", 1, MSG_NOSIGNAL), 1);
-  for (int fd : {older, older_accepted, client, accepted}) close(fd);
+  EXPECT_EQ(server.Send(accepted, 'z'), 1);
+  for (int fd : {older, client}) close(fd);
 }
 
 TEST(ConnectionWatchTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
@@ -117,7 +171,6 @@ TEST(ConnectionWatchTest, ConnectionsMadeAfterItPassedAreShutDownToo) {
   const int client = server.Connect(&accepted);
   EXPECT_EQ(ReadOne(client), 0);
   close(client);
-  close(accepted);
 }
 
 TEST(ConnectionWatchTest, DestroyedInTimeItTouchesNothing) {
@@ -132,10 +185,9 @@ TEST(ConnectionWatchTest, DestroyedInTimeItTouchesNothing) {
     EXPECT_FALSE(deadline->passed());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the wait was not stopped";
-  ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(server.Send(accepted, 'x'), 1);
   EXPECT_EQ(ReadOne(client), 'x');
   close(client);
-  close(accepted);
 }
 
 TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
@@ -151,7 +203,6 @@ TEST(ConnectionWatchTest, ShutsDownAConnectionSilentForTheSilenceLimit) {
   EXPECT_TRUE(watch->silenced());
   EXPECT_FALSE(watch->passed());
   close(client);
-  close(accepted);
 }
 
 // Silence is the server's: a connection that keeps receiving, or holds
@@ -163,16 +214,15 @@ TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
   int accepted = -1;
   const int client = server.Connect(&accepted);
   for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+    ASSERT_EQ(server.Send(accepted, 'x'), 1);
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(ReadOne(client), 'x');
   }
-  ASSERT_EQ(send(accepted, "y", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(server.Send(accepted, 'y'), 1);
   std::this_thread::sleep_for(milliseconds(1200));
   EXPECT_EQ(ReadOne(client), 'y');
   EXPECT_FALSE(watch->silenced());
   close(client);
-  close(accepted);
 }
 
 // What a client that stopped waiting leaves behind: a connection still
@@ -180,6 +230,9 @@ TEST(ConnectionWatchTest, LeavesAConnectionThatReceivesOrHoldsUnreadBytes) {
 // sent what was not read yet, is not quiet, and neither is one that sent
 // something lately.
 TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
+  // Asked before the watch begins, which would watch the asking's own
+  // connection.
+  const bool tells_last_receipt = TellsLastReceipt();
   Loopback server;
   const std::unique_ptr<ConnectionWatch> watch = Started(kLong, kLong);
   ASSERT_NE(watch, nullptr);
@@ -188,18 +241,17 @@ TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
   const int client = server.Connect(&accepted);
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(watch->HoldsAQuietConnection(milliseconds(200)));
-  if (TellsLastReceipt()) {
+  if (tells_last_receipt) {
     EXPECT_FALSE(watch->HoldsAQuietConnection(kLong)) << "quiet for less than asked";
   }
-  ASSERT_EQ(send(accepted, "x", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(server.Send(accepted, 'x'), 1);
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_FALSE(watch->HoldsAQuietConnection(milliseconds(0))) << "a byte waits to be read";
   EXPECT_EQ(ReadOne(client), 'x');
-  shutdown(accepted, SHUT_WR);
+  server.ShutDownWrite(accepted);
   std::this_thread::sleep_for(milliseconds(100));
   EXPECT_FALSE(watch->HoldsAQuietConnection(milliseconds(0))) << "the server closed its side";
   close(client);
-  close(accepted);
 }
 
 }  // namespace

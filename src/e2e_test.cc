@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "src/layout.h"
-#include "src/library_markup.h"
-#include "src/test_http_server.h"
+#include "testing/library_markup.h"
+#include "testing/test_http_server.h"
+#include "tools/controls.h"
 
 extern char** environ;
 
@@ -127,7 +128,7 @@ const std::string kTitle = "域名生成器";
 
 // The pointer moved to the centre of a control, and a click there.
 std::vector<std::string> ClickOn(const toolkit::Placement& control) {
-  const layout::Point centre = layout::ScreenCentre(control);
+  const controls::Point centre = controls::ScreenCentre(control);
   return {"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"};
 }
 

@@ -16,16 +16,11 @@
 #define DOMAIN_NAMES_FETCH_H_
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "src/http_response.h"
+#include "src/markup_sink.h"
 #include "src/result.h"
-
-// Takes the next piece of the serialised markup; returns false to stop the
-// serialiser, which then fails the fetch.
-using MarkupSink = std::function<bool(std::string_view piece)>;
 
 // Fetches and parses the HTML document at `address` and serialises it into
 // `sink`, with the response held to `limits`. Returns the number of bytes

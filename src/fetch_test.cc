@@ -11,12 +11,13 @@
 #include <string>
 
 #include "src/http_response.h"
-#include "src/library_markup.h"
-#include "src/scoped_environment.h"
-#include "src/tcp_receipt.h"
-#include "src/test_http_server.h"
 #include "src/word_list.h"
 #include "src/xml_error.h"
+#include "testing/http_client_name.h"
+#include "testing/last_receipt.h"
+#include "testing/library_markup.h"
+#include "testing/scoped_environment.h"
+#include "testing/test_http_server.h"
 
 namespace {
 

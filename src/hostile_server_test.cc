@@ -11,11 +11,12 @@
 #include <string>
 
 #include "src/http_response.h"
-#include "src/library_markup.h"
-#include "src/tcp_receipt.h"
-#include "src/test_http_server.h"
-#include "src/window_fixture.h"
 #include "src/word_list.h"
+#include "testing/http_client_name.h"
+#include "testing/last_receipt.h"
+#include "testing/library_markup.h"
+#include "testing/test_http_server.h"
+#include "testing/window_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the AddressSanitizer runtime, whose allocator replaces malloc's.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "src/http_timing.h"
 #include "src/proxy_bypass.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::string HostOf(const std::string& address) {
 Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address, const HttpLimits& limits) {
   // A limit of nothing would end every fetch at once on one client and
   // never on the other.
-  if (limits.silence < std::chrono::seconds(1) || limits.response < std::chrono::seconds(1))
+  if (limits.silence < http_timing::kShortestLimit || limits.response < http_timing::kShortestLimit)
     return Result<std::unique_ptr<HttpResponse>>::Fail(
         "the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
         " s of silence and " + std::to_string(limits.response.count()) + " s for a response");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "src/http_timing.h"
 #include "src/result.h"
 
 // How long a response may take. The program fetches with the defaults; a
@@ -27,13 +28,10 @@
 struct HttpLimits {
   // How long a server may send nothing. libxml2's client never waits longer
   // than its own 60 s, whatever this says.
-  std::chrono::seconds silence{60};
+  std::chrono::seconds silence = http_timing::kSilence;
   // How long one response may take from the request to its last byte.
-  std::chrono::seconds response{120};
+  std::chrono::seconds response = http_timing::kResponse;
 };
-
-// The client this build fetches with: "libxml2" or "libcurl".
-const char* HttpClientName();
 
 // What the head of a response said.
 struct ResponseHead {

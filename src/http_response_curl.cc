@@ -21,6 +21,7 @@
 
 #include "src/http_failures.h"
 #include "src/http_response.h"
+#include "src/http_timing.h"
 #include "src/tcp_receipt.h"
 
 namespace {
@@ -42,8 +43,6 @@ bool CurlReady() {
 }
 
 }  // namespace
-
-const char* HttpClientName() { return "libcurl"; }
 
 struct HttpResponse::State {
   ~State() {
@@ -126,7 +125,8 @@ struct HttpResponse::State {
         continue;
       }
       // Until something happens, or the nearer limit.
-      const auto wait = std::chrono::ceil<milliseconds>(std::min({deadline, silent_at, now + milliseconds(1000)}) - now);
+      const auto wait =
+          std::chrono::ceil<milliseconds>(std::min({deadline, silent_at, now + http_timing::kCurlPollAtMost}) - now);
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }

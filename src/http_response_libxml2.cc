@@ -13,19 +13,17 @@
 #include "src/connection_watch.h"
 #include "src/http_failures.h"
 #include "src/http_response.h"
+#include "src/http_timing.h"
 
 namespace {
 
-// How long the client itself waits for each read, whatever the limits.
-constexpr std::chrono::seconds kClientWait{60};
-// Slack for clock granularity when telling the client's wait from a
-// connection that has been quiet for less.
-constexpr std::chrono::milliseconds kWaitSlack{500};
+using http_timing::kLibxml2ClientWait;
+using http_timing::kLibxml2WaitSlack;
 
 // The limits as they hold here: the client never waits out a longer
 // silence than its own.
 HttpLimits HeldTo(HttpLimits limits) {
-  limits.silence = std::min(limits.silence, kClientWait);
+  limits.silence = std::min(limits.silence, kLibxml2ClientWait);
   return limits;
 }
 
@@ -41,8 +39,6 @@ void RouteNextRequest(bool direct) {
 
 }  // namespace
 
-const char* HttpClientName() { return "libxml2"; }
-
 struct HttpResponse::State {
   State(const HttpLimits& held_to, std::unique_ptr<ConnectionWatch> started)
       : limits(held_to), watch(std::move(started)) {}
@@ -53,7 +49,9 @@ struct HttpResponse::State {
   // Whether the client's read ended for a silent server: one the watch
   // shut down, or one the client stopped waiting on, still open and quiet
   // since before its wait began.
-  bool Silenced() const { return watch->silenced() || watch->HoldsAQuietConnection(kClientWait - kWaitSlack); }
+  bool Silenced() const {
+    return watch->silenced() || watch->HoldsAQuietConnection(kLibxml2ClientWait - kLibxml2WaitSlack);
+  }
 
   const HttpLimits limits;
   std::unique_ptr<ConnectionWatch> watch;

@@ -1,12 +1,10 @@
 // Where the window sits on the screen and where each control sits in it:
 // the numbers the window is built with, in one place for the window itself
-// and for whatever drives it from outside (the end-to-end test, the demo)
-// to aim at.
+// and for whatever drives it from outside (tools/controls.h) to aim at.
 #ifndef DOMAIN_NAMES_LAYOUT_H_
 #define DOMAIN_NAMES_LAYOUT_H_
 
 #include <string>
-#include <string_view>
 
 #include "toolkit/tk.h"
 
@@ -33,31 +31,10 @@ inline constexpr toolkit::Placement kGenerateButton{0.1, 0.1, 0.3, 0.04};
 inline constexpr toolkit::Placement kScrollbar{0.95, 0.15, 0.05, 0.85};
 inline constexpr toolkit::Placement kNamesText{0, 0.15, 0.95, 0.85};
 
-// The controls that something outside may aim at, by name.
-struct NamedControl {
-  std::string_view name;
-  toolkit::Placement placement;
-};
-inline constexpr NamedControl kControls[] = {
-    {"letter_count_box", kLetterCountBox}, {"in_front_button", kInFrontButton},
-    {"behind_button", kBehindButton},      {"keyword_entry", kKeywordEntry},
-    {"generate_button", kGenerateButton},  {"names_text", kNamesText},
-};
-
 // The geometry as Tk takes it, such as "400x800+120+120".
 inline std::string GeometryText() {
   return std::to_string(kWindow.width) + "x" + std::to_string(kWindow.height) + "+" +
          std::to_string(kWindow.left) + "+" + std::to_string(kWindow.top);
-}
-
-// The centre of a control placed at `where`, in screen coordinates.
-struct Point {
-  int x;
-  int y;
-};
-constexpr Point ScreenCentre(const toolkit::Placement& where) {
-  return {kWindow.left + static_cast<int>(kWindow.width * (where.relx + where.relwidth / 2)),
-          kWindow.top + static_cast<int>(kWindow.height * (where.rely + where.relheight / 2))};
 }
 
 }  // namespace layout

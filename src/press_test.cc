@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "src/library_markup.h"
-#include "src/test_http_server.h"
 #include "src/word_list.h"
+#include "testing/library_markup.h"
+#include "testing/test_http_server.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "src/scoped_environment.h"
+#include "testing/scoped_environment.h"
 
 namespace {
 

@@ -12,7 +12,4 @@
 // does not tell (qemu-user gives only the first 4 bytes of TCP_INFO).
 std::optional<std::chrono::milliseconds> SinceLastReceipt(int fd);
 
-// Whether this system tells when a connection last received data.
-bool TellsLastReceipt();
-
 #endif  // DOMAIN_NAMES_TCP_RECEIPT_H_

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "src/desktop_view.h"
-#include "src/library_markup.h"
-#include "src/test_http_server.h"
-#include "src/window_fixture.h"
 #include "src/word_list.h"
+#include "testing/desktop_view.h"
+#include "testing/library_markup.h"
+#include "testing/test_http_server.h"
+#include "testing/window_fixture.h"
 
 namespace {
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "src/words_reference.h"
+#include "src/separators.h"
+#include "testing/words_reference.h"
 
 namespace {
 
@@ -51,13 +54,15 @@ TEST(WordsTest, LimitKeepsTheLeadingPart) {
   EXPECT_EQ(WordsOk(kExample, 6), WordsOk(kExample));
 }
 
-// Each of the thirty separators cuts "x" from "y".
+// Each of the thirty separators cuts "x" from "y", among them the ones a
+// reader might not expect: "; " as one, the line feed, the curly quotes and
+// the dash.
 TEST(SplitTest, EverySeparatorCuts) {
-  const std::vector<std::string> separators = {
-      " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*", "\n", "'", "\"", "‘", "/",
-      "”", "“", "%", "’", "(", ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
-  ASSERT_EQ(separators, Texts(kSeparators.begin(), kSeparators.end()));
-  for (const std::string& separator : separators) {
+  ASSERT_EQ(kSeparators.size(), 30u);
+  for (std::string_view expected : {"; ", "\n", "‘", "’", "“", "”", "—"})
+    EXPECT_NE(std::find(kSeparators.begin(), kSeparators.end(), expected), kSeparators.end()) << expected;
+  for (const std::string_view cut : kSeparators) {
+    const std::string separator(cut);
     EXPECT_EQ(SplitOk("x" + separator + "y"), (Texts{"x", "y"})) << "separator " << separator;
     EXPECT_EQ(WordsOk("X" + separator + "y"), (Texts{"x", "y"})) << "separator " << separator;
   }

@@ -12,6 +12,7 @@
 // outside ASCII; this can.
 // Before X11's headers, whose macros (None, Status, …) would clash.
 #include "src/layout.h"
+#include "tools/controls.h"
 #include "tools/window_titles.h"
 
 #include <X11/Xatom.h>
@@ -45,9 +46,9 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 // Prints the centre of the control named `name`; false if there is none.
 bool PrintCentre(const std::string& name) {
-  for (const layout::NamedControl& control : layout::kControls) {
+  for (const controls::NamedControl& control : controls::kControls) {
     if (control.name != name) continue;
-    const layout::Point centre = layout::ScreenCentre(control.placement);
+    const controls::Point centre = controls::ScreenCentre(control.placement);
     std::printf("%d %d\n", centre.x, centre.y);
     return true;
   }

@@ -1,4 +1,4 @@
-#include "toolkit/bare_inserts.h"
+#include "benchmarks/bare_inserts.h"
 
 #include <chrono>
 
@@ -7,7 +7,12 @@
 #include "toolkit/tcl_text.h"
 #include "toolkit/tcl_value.h"
 
-namespace toolkit {
+using toolkit::Error;
+using toolkit::Interpreter;
+using toolkit::Placement;
+using toolkit::TclValue;
+using toolkit::Tk;
+using toolkit::Widget;
 
 double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::string>& lines) {
   Widget text = tk.create("text", tk.root());
@@ -28,24 +33,22 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
 
   // The widget's command procedure, called directly with every value made
   // beforehand: nothing but Tk's own insert is timed.
-  Interpreter& interpreter = InterpreterOf(tk);
+  Interpreter& interpreter = toolkit::InterpreterOf(tk);
   Tcl_Interp* interp = interpreter.get();
   Tcl_CmdInfo command;
   if (Tcl_GetCommandInfo(interp, text.path().c_str(), &command) == 0)
     throw Error("invalid command name \"" + text.path() + "\"", "");
   std::vector<TclValue> values;
   values.reserve(lines.size());
-  for (const std::string& line : lines) values.emplace_back(NewText(line));
+  for (const std::string& line : lines) values.emplace_back(toolkit::NewText(line));
   Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"),
                       interpreter.Word("end"), nullptr};
 
   const auto started = std::chrono::steady_clock::now();
   for (const TclValue& value : values) {
     words[3] = value.get();
-    if (CallCommandProcedure(command, interp, 4, words) != TCL_OK) interpreter.ThrowResult();
+    if (toolkit::CallCommandProcedure(command, interp, 4, words) != TCL_OK) interpreter.ThrowResult();
   }
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return took.count();
 }
-
-}  // namespace toolkit

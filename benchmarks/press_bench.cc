@@ -8,9 +8,6 @@
 //
 // Usage: press_bench WORD_LIST [RUNS]
 // REQUIRES: an X display (./bench provides one).
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,17 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "src/bench_word_list.h"
+#include "benchmarks/bare_inserts.h"
+#include "benchmarks/bench_word_list.h"
+#include "benchmarks/heap_meter.h"
 #include "src/fetch.h"
-#include "src/heap_meter.h"
 #include "src/heap_policy.h"
 #include "src/http_response.h"
 #include "src/layout.h"
-#include "src/test_http_server.h"
 #include "src/window.h"
 #include "src/word_list.h"
 #include "src/words.h"
-#include "toolkit/bare_inserts.h"
+#include "testing/http_client_name.h"
+#include "testing/test_http_server.h"
 
 namespace {
 
@@ -69,44 +67,6 @@ struct Figures {
 
 void Best(double* slot, double value) { *slot = std::min(*slot, value); }
 
-// A loopback server answering with `body`, in a child process of its own.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::string& body) {
-    int ready[2];
-    if (pipe(ready) != 0) std::exit(2);
-    pid_ = fork();
-    if (pid_ < 0) std::exit(2);
-    if (pid_ == 0) {
-      close(ready[0]);
-      TestHttpServer server;
-      server.set_reply(Reply::Ok(body));
-      const int port = server.port();
-      if (write(ready[1], &port, sizeof port) != sizeof port) _exit(1);
-      // Serves until the parent ends it.
-      for (;;) pause();
-    }
-    close(ready[1]);
-    if (read(ready[0], &port_, sizeof port_) != sizeof port_) {
-      std::cerr << "press_bench: the server process did not start\n";
-      std::exit(1);
-    }
-    close(ready[0]);
-  }
-  ~ServerProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +79,10 @@ int main(int argc, char** argv) {
   std::string body = Must(AsciiEntries(argv[1]));
   const size_t body_lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
   const size_t body_size = body.size();
-  const ServerProcess server(body);
+  // TestHttpServer serves from a child process: the list it holds is not
+  // this process's memory.
+  TestHttpServer server;
+  server.set_reply(Reply::Ok(body));
   std::string().swap(body);
   const std::string address = server.base() + kWordListPath;
 
@@ -155,7 +118,7 @@ int main(int argc, char** argv) {
     // Tk alone, then through our toolkit, the same lines.
     std::vector<std::string> lines;
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
-    Best(&f.tk_inserts, toolkit::TimeBareInserts(tk, layout::kNamesText, lines));
+    Best(&f.tk_inserts, TimeBareInserts(tk, layout::kNamesText, lines));
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {

@@ -2,17 +2,19 @@
 // the reply the test set last, byte for byte, and can misbehave on purpose
 // (cut a body short, reset the connection, stall, send no HTTP at all).
 //
-// It runs on its own thread from construction to destruction. It also
-// serves as an HTTP proxy, since it ignores the request's target.
+// It runs in a child process of the test's (ServerProcess) from
+// construction to destruction, so that the process under test sees only
+// its own end of each connection, as with a real server. It also serves
+// as an HTTP proxy, since it ignores the request's target.
 #ifndef DOMAIN_NAMES_TEST_HTTP_SERVER_H_
 #define DOMAIN_NAMES_TEST_HTTP_SERVER_H_
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testing/server_process.h"
 
 // How the server answers one request.
 struct Reply {
@@ -44,23 +46,15 @@ class TestHttpServer {
   // "http://127.0.0.1:<port>", the base address to fetch from.
   std::string base() const;
 
-  void set_reply(Reply reply);
+  // Answers every request from now on with `reply`.
+  void set_reply(const Reply& reply);
 
   // The request lines received so far ("GET /path HTTP/1.0").
   std::vector<std::string> requests() const;
 
  private:
-  void Serve();
-  void Answer(int client);
-
-  int listener_ = -1;
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  Reply reply_;
-  std::vector<std::string> requests_;
-  std::thread thread_;
-  std::vector<std::thread> answering_;  // used by thread_ only
+  std::unique_ptr<ServerProcess> process_;
 };
 
 // A loopback port on which nothing listens, so a connection is refused.

@@ -1,4 +1,4 @@
-#include "src/heap_meter.h"
+#include "benchmarks/heap_meter.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "src/desktop_view.h"
+#include "testing/desktop_view.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/words.h"
-#include "src/words_reference.h"
+#include "testing/words_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "src/test_http_server.h"
 #include "src/window.h"
 #include "src/word_list.h"
+#include "testing/test_http_server.h"
 
 class WindowTest : public testing::Test {
  protected:

@@ -18,7 +18,7 @@ if(NOT OUTPUT OR NOT pngs)
   message(FATAL_ERROR "usage: cmake -DOUTPUT=FILE.cc -P embed_icon.cmake FILE.png...")
 endif()
 
-set(text "// Made at build time from the program's icon; see tools/embed_icon.cmake.\n")
+set(text "// Made at build time from the program's icon; see cmake/embed_icon.cmake.\n")
 string(APPEND text "#include \"src/window_icon.h\"\n\nnamespace {\n\n")
 set(names)
 set(n 0)

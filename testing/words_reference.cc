@@ -1,4 +1,4 @@
-#include "src/words_reference.h"
+#include "testing/words_reference.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>

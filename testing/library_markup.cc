@@ -1,4 +1,4 @@
-#include "src/library_markup.h"
+#include "testing/library_markup.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>

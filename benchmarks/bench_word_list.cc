@@ -1,4 +1,4 @@
-#include "src/bench_word_list.h"
+#include "benchmarks/bench_word_list.h"
 
 #include <algorithm>
 #include <fstream>

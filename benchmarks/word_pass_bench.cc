@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "src/bench_word_list.h"
+#include "benchmarks/bench_word_list.h"
 #include "src/fetch.h"
-#include "src/test_http_server.h"
 #include "src/word_list.h"
 #include "src/words.h"
+#include "testing/test_http_server.h"
 
 namespace {
 

@@ -1,0 +1,48 @@
+#include "src/library_messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+#include "src/xml_error.h"
+
+namespace {
+
+void AddMessage(LibraryMessages* messages, std::string_view message) noexcept {
+  try {
+    messages->text += "  ";
+    messages->text += message;
+    if (messages->text.back() != '\n') messages->text += '\n';
+  } catch (...) {
+    messages->lost = true;
+  }
+}
+
+void CollectStructured(void* data, XmlErrorArg error) noexcept {
+  if (error != nullptr && error->message != nullptr) AddMessage(static_cast<LibraryMessages*>(data), error->message);
+}
+
+void CollectGeneric(void* data, const char* format, ...) noexcept {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  AddMessage(static_cast<LibraryMessages*>(data), line);
+}
+
+}  // namespace
+
+MessagesCollected::MessagesCollected(LibraryMessages* messages)
+    : generic_(xmlGenericError),
+      generic_context_(xmlGenericErrorContext),
+      structured_(xmlStructuredError),
+      structured_context_(xmlStructuredErrorContext) {
+  xmlSetStructuredErrorFunc(messages, CollectStructured);
+  xmlSetGenericErrorFunc(messages, CollectGeneric);
+}
+
+MessagesCollected::~MessagesCollected() {
+  xmlSetGenericErrorFunc(generic_context_, generic_);
+  xmlSetStructuredErrorFunc(structured_context_, structured_);
+}

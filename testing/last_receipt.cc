@@ -1,0 +1,26 @@
+#include "testing/last_receipt.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "src/tcp_receipt.h"
+
+bool TellsLastReceipt() {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int accepted = -1;
+  if (listener >= 0 && client >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+    accepted = accept(listener, nullptr, nullptr);
+  const bool tells = accepted >= 0 && SinceLastReceipt(client).has_value();
+  for (int fd : {accepted, client, listener})
+    if (fd >= 0) close(fd);
+  return tells;
+}

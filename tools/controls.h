@@ -1,0 +1,37 @@
+// The window's controls as the tools that drive it from outside see them
+// (window-tool, the end-to-end test): by name, and by their centre on the
+// screen, worked out from the layout the window is built with
+// (src/layout.h). Plain values; nothing here owns anything.
+#ifndef DOMAIN_NAMES_CONTROLS_H_
+#define DOMAIN_NAMES_CONTROLS_H_
+
+#include <string_view>
+
+#include "src/layout.h"
+
+namespace controls {
+
+// The controls that something outside may aim at, by name.
+struct NamedControl {
+  std::string_view name;
+  toolkit::Placement placement;
+};
+inline constexpr NamedControl kControls[] = {
+    {"letter_count_box", layout::kLetterCountBox}, {"in_front_button", layout::kInFrontButton},
+    {"behind_button", layout::kBehindButton},      {"keyword_entry", layout::kKeywordEntry},
+    {"generate_button", layout::kGenerateButton},  {"names_text", layout::kNamesText},
+};
+
+// The centre of a control placed at `where`, in screen coordinates.
+struct Point {
+  int x;
+  int y;
+};
+constexpr Point ScreenCentre(const toolkit::Placement& where) {
+  return {layout::kWindow.left + static_cast<int>(layout::kWindow.width * (where.relx + where.relwidth / 2)),
+          layout::kWindow.top + static_cast<int>(layout::kWindow.height * (where.rely + where.relheight / 2))};
+}
+
+}  // namespace controls
+
+#endif  // DOMAIN_NAMES_CONTROLS_H_
