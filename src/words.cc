@@ -28,6 +28,10 @@ std::string IllFormedAt(uint64_t offset) {
 // Pieces longer than this cannot be scanned with ICU's 32-bit offsets.
 constexpr size_t kMaxPiece = INT32_MAX / 2;
 
+// How much of a piece is copied to finish the token that the last one left
+// unfinished: enough for any short word and the separators around it.
+constexpr size_t kJoin = 256;
+
 std::string TooLarge(size_t size) {
   return "the word list is too large to process (" + std::to_string(size) + " bytes)";
 }
@@ -131,6 +135,27 @@ struct WordCollector::State {
       others.push_back({length, std::move(lower)});
   }
 
+  // Scan() for a piece of any size, without copying more of it than its
+  // first kJoin bytes: the unfinished end carried from the last piece is
+  // joined with those alone, and whatever is then unfinished lies in the
+  // piece itself, which is scanned on where it lies. Joining the whole
+  // piece would copy every long one (libxml2 2.14 and later write a long
+  // text in one piece), as much again as the document.
+  void ScanPiece(std::string_view piece) {
+    if (!tail.empty() && piece.size() > kJoin) {
+      const std::string_view head = piece.substr(0, kJoin);
+      Scan(head, /*last=*/false);
+      if (ill_formed_at >= 0) return;
+      piece.remove_prefix(head.size());
+      if (tail.size() <= head.size()) {
+        // What is carried is the end of `head`: taken from the piece instead.
+        piece = std::string_view(head.data() + head.size() - tail.size(), tail.size() + piece.size());
+        tail.clear();
+      }
+    }
+    Scan(piece, /*last=*/false);
+  }
+
   // Scans the unfinished end of the text followed by `piece`; keeps the
   // tokens that end in it and the new unfinished end.
   void Scan(std::string_view piece, bool last) {
@@ -185,7 +210,7 @@ bool WordCollector::Add(std::string_view piece) {
     s.too_large = true;
     return false;
   }
-  s.Scan(piece, /*last=*/false);
+  s.ScanPiece(piece);
   return s.ill_formed_at < 0;
 }
 

@@ -293,6 +293,41 @@ TEST(WordCollectorTest, AnyCutGivesTheSameWords) {
   }
 }
 
+// Long pieces, such as libxml2 writes a long text in, cut anywhere: the
+// words are those of the whole, also when a piece ends inside a word, a
+// character, a "; " or a token too long to keep, or when the document goes
+// wrong far into a piece.
+TEST(WordCollectorTest, LongPiecesCutAnywhereGiveTheSameWords) {
+  std::string words_and_more;
+  for (int i = 0; i < 40; ++i)
+    words_and_more += "Cat" + std::to_string(i) + "; dog—Ünï “x” 2022 b2b ab;  " + std::string(i * 7, 'q') + " ";
+  const std::string documents[] = {
+      words_and_more,
+      words_and_more + "\xff tail",        // ill-formed, far into the last piece
+      words_and_more + "ends inside \xe2",  // ends inside a character
+  };
+  for (const std::string& document : documents) {
+    for (size_t limit : {size_t{2}, size_t{6}, kAnyLength}) {
+      const auto whole = Words(document, limit);
+      for (size_t cut = 0; cut <= document.size(); cut += cut < 600 ? 1 : 97) {
+        for (size_t second_cut : {cut, cut + 1, cut + 300, cut + 1000}) {
+          second_cut = std::min(second_cut, document.size());
+          WordCollector collector(limit);
+          collector.Add(std::string_view(document).substr(0, cut));
+          collector.Add(std::string_view(document).substr(cut, second_cut - cut));
+          collector.Add(std::string_view(document).substr(second_cut));
+          const auto pieces = collector.Finish();
+          ASSERT_EQ(pieces.ok(), whole.ok()) << "limit " << limit << ", cut at " << cut << ", " << second_cut;
+          if (whole.ok())
+            ASSERT_EQ(pieces.value(), whole.value()) << "limit " << limit << ", cut at " << cut << ", " << second_cut;
+          else
+            ASSERT_EQ(pieces.error(), whole.error()) << "limit " << limit << ", cut at " << cut << ", " << second_cut;
+        }
+      }
+    }
+  }
+}
+
 TEST(WordCollectorTest, ByteByByte) {
   const std::string document = "The Cat; sat—on “the” mat, 2022 b2b İ\n";
   for (size_t limit : {size_t{1}, size_t{3}, kAnyLength}) {
