@@ -33,6 +33,11 @@ Texts StepByStep(std::string_view document, size_t limit = kAnyLength) {
   return words.ok() ? words.value() : Texts{};
 }
 
+// Whether `c` alone is one of the separators.
+bool IsOneByteSeparator(char c) {
+  return std::find(kSeparators.begin(), kSeparators.end(), std::string_view(&c, 1)) != kSeparators.end();
+}
+
 // "(Cat, dog\ncat 42 Ox; a-b)"
 const std::string kExample = "(Cat, dog\ncat 42 Ox; a-b)";
 
@@ -58,9 +63,11 @@ TEST(WordsTest, LimitKeepsTheLeadingPart) {
 // reader might not expect: "; " as one, the line feed, the curly quotes and
 // the dash.
 TEST(SplitTest, EverySeparatorCuts) {
-  ASSERT_EQ(kSeparators.size(), 30u);
-  for (std::string_view expected : {"; ", "\n", "‘", "’", "“", "”", "—"})
-    EXPECT_NE(std::find(kSeparators.begin(), kSeparators.end(), expected), kSeparators.end()) << expected;
+  // The table itself, in its order ("; " before ";"): the one place the
+  // tests spell it out.
+  const Texts expected = {" ", ",", "; ", "!", "?", "_", ":", "-", ".", "*", "\n", "'", "\"", "‘", "/",
+                          "”", "“", "%", "’", "(", ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+  ASSERT_EQ(Texts(kSeparators.begin(), kSeparators.end()), expected);
   for (const std::string_view cut : kSeparators) {
     const std::string separator(cut);
     EXPECT_EQ(SplitOk("x" + separator + "y"), (Texts{"x", "y"})) << "separator " << separator;
@@ -154,7 +161,7 @@ TEST(LowerCaseTest, Table) {
 TEST(LowerCaseTest, AsciiShortcutAgreesWithIcu) {
   std::string all;
   for (char c = 1; c < 127; ++c)
-    if (std::string_view(" ,!?_:-.*\n'\"/%()$&];#[<>").find(c) == std::string_view::npos) all += c;
+    if (!IsOneByteSeparator(c)) all += c;
   EXPECT_EQ(WordsOk(all), (Texts{reference::LowerCase(all)}));
 }
 
@@ -164,7 +171,7 @@ TEST(LowerCaseTest, AsciiShortcutAgreesWithIcu) {
 // middle of the text and at its very end, must give what the steps give.
 TEST(WordsTest, ShortAsciiWordsAsTheStepsGiveThem) {
   for (char c = 1; c < 127; ++c) {
-    if (std::string_view(" ,!?_:-.*\n'\"/%()$&];#[<>").find(c) != std::string_view::npos) continue;
+    if (IsOneByteSeparator(c)) continue;
     for (size_t length = 1; length <= 8; ++length) {
       const std::string repeated(length, c);
       const std::string mixed = std::string(length - 1, 'a') + c;
