@@ -25,8 +25,9 @@ endif()
 if(WORDLIST_MISSING)
   message(STATUS "Installing and packaging are off: ${WORDLIST_MISSING}")
 endif()
-# The version is the changelog's last entry's.
-file(STRINGS packaging/changelog changelog_head LIMIT_COUNT 1)
+# The version is the changelog's last entry's; a new entry configures anew.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
 if(NOT changelog_head MATCHES "^domain-names \\(([^)]+)\\)")
   message(FATAL_ERROR "packaging/changelog must begin with 'domain-names (VERSION)', not '${changelog_head}'")
 endif()
