@@ -51,6 +51,12 @@ void PackedSet::insert(Packed word) {
   Place(word);
 }
 
+void PackedSet::Merge(const PackedSet& other) {
+  has_empty_ = has_empty_ || other.has_empty_;
+  for (Packed word : other.slots_)
+    if (word != 0) Place(word);
+}
+
 void PackedSet::Place(Packed word) {
   if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
   size_t at = static_cast<size_t>(Hash(word) >> shift_);

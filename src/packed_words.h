@@ -43,6 +43,9 @@ class PackedSet {
  public:
   void insert(Packed word);
 
+  // Inserts each word of `other`.
+  void Merge(const PackedSet& other);
+
   // The words, ascending.
   std::vector<Packed> Sorted() const;
 

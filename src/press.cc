@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "src/concurrent_word_collector.h"
 #include "src/fetch.h"
 #include "src/words.h"
 
@@ -44,8 +45,9 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input, con
     return Result<Names>::Fail("The letter count \"" + input.letter_count + "\" is not a whole number.");
 
   // The markup goes through the word pass as it is written out, so it is
-  // never held whole; only words within the limit are kept.
-  WordCollector collector(limit);
+  // never held whole, and the pass runs beside the serialiser; only words
+  // within the limit are kept.
+  ConcurrentWordCollector collector(limit);
   bool markup_refused = false;
   const Result<size_t> fetched = FetchSerialised(address, [&](std::string_view piece) {
     markup_refused = !collector.Add(piece);

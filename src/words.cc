@@ -195,10 +195,32 @@ struct WordCollector::State {
   bool tail_is_long = false;
   int64_t ill_formed_at = -1;
   bool too_large = false;
-  uint64_t size = 0;
+  uint64_t start = 0;  // the offset of the first byte given
+  uint64_t size = 0;   // the offset after the last
 };
 
 WordCollector::WordCollector(size_t max_length) : state_(std::make_unique<State>(max_length)) {}
+
+WordCollector::WordCollector(size_t max_length, uint64_t offset) : WordCollector(max_length) {
+  state_->start = state_->tail_offset = state_->size = offset;
+}
+
+bool WordCollector::Append(WordCollector&& next) {
+  State& s = *state_;
+  State& n = *next.state_;
+  if (s.ill_formed_at >= 0 || s.too_large) return true;
+  if (n.start != s.size || s.tail_offset != s.size || !s.tail.empty() || s.tail_is_long) return false;
+  s.packed.Merge(n.packed);
+  s.others.insert(s.others.end(), std::make_move_iterator(n.others.begin()),
+                  std::make_move_iterator(n.others.end()));
+  s.tail = std::move(n.tail);
+  s.tail_offset = n.tail_offset;
+  s.tail_is_long = n.tail_is_long;
+  s.ill_formed_at = n.ill_formed_at;
+  s.too_large = n.too_large;
+  s.size = n.size;
+  return true;
+}
 
 WordCollector::~WordCollector() = default;
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -40,6 +41,11 @@ Result<std::vector<std::string>> Words(std::string_view document,
 class WordCollector {
  public:
   explicit WordCollector(size_t max_length = kAnyLength);
+
+  // A collector for the text that follows the first `offset` bytes of a
+  // document, for when those bytes end where a token starts: the byte
+  // offsets it reports count from the document's start.
+  WordCollector(size_t max_length, uint64_t offset);
   ~WordCollector();
   WordCollector(const WordCollector&) = delete;
   WordCollector& operator=(const WordCollector&) = delete;
@@ -51,6 +57,14 @@ class WordCollector {
   // The words of all the pieces, in the order Words() gives. Fails as
   // Words() does, also when the document ends inside a character.
   Result<std::vector<std::string>> Finish();
+
+  // Takes over what `next` found, as though this collector had been given
+  // the text that `next` was given. Returns false and takes nothing unless
+  // that is the same: `next` was made for the offset where this one's text
+  // ends, and that text ends where a token starts (after a separator).
+  // When this one's text is ill-formed, `next` adds nothing to it.
+  // REQUIRES: the two have the same max_length.
+  bool Append(WordCollector&& next);
 
  private:
   struct State;

@@ -335,6 +335,61 @@ TEST(WordCollectorTest, LongPiecesCutAnywhereGiveTheSameWords) {
   }
 }
 
+// Two collectors, one for the text before a cut and one for the text after
+// it, joined: wherever Append() takes the second, the words are those of
+// the whole, and it takes it at least wherever a separator of one byte
+// other than ';' (which "; " begins with) comes just before the cut.
+TEST(WordCollectorTest, AppendedAtACutGivesTheWordsOfTheWhole) {
+  const std::string documents[] = {
+      kExample,
+      "a; b;  c;\n;; d ;",
+      "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ",
+      "short verylongtokenindeed ab; cd é\xe2\x80\x94x 12 34",
+      "ok ok \xe2\x80 bad",  // ill-formed in the middle
+      "ends inside a character \xf0\x9f\x98",
+  };
+  for (const std::string& document : documents) {
+    for (size_t limit : {size_t{0}, size_t{2}, size_t{6}, kAnyLength}) {
+      const auto whole = Words(document, limit);
+      for (size_t cut = 0; cut <= document.size(); ++cut) {
+        SCOPED_TRACE(document + " cut at " + std::to_string(cut) + ", limit " + std::to_string(limit));
+        const std::string_view before = std::string_view(document).substr(0, cut);
+        const std::string_view after = std::string_view(document).substr(cut);
+        WordCollector collector(limit);
+        collector.Add(before);
+        WordCollector next(limit, cut);
+        next.Add(after.substr(0, after.size() / 2));
+        next.Add(after.substr(after.size() / 2));
+        if (!collector.Append(std::move(next))) {
+          EXPECT_FALSE(cut > 0 && document[cut - 1] != ';' && IsOneByteSeparator(document[cut - 1]))
+              << "not taken after a separator";
+          continue;
+        }
+        const auto joined = collector.Finish();
+        ASSERT_EQ(joined.ok(), whole.ok());
+        if (whole.ok())
+          EXPECT_EQ(joined.value(), whole.value());
+        else
+          EXPECT_EQ(joined.error(), whole.error());
+      }
+    }
+  }
+}
+
+TEST(WordCollectorTest, AppendsOnlyWhatFollowsWhereItEnds) {
+  WordCollector collector;
+  collector.Add("one two ");
+  WordCollector elsewhere(kAnyLength, 3);
+  elsewhere.Add("three ");
+  EXPECT_FALSE(collector.Append(std::move(elsewhere)));
+  WordCollector next(kAnyLength, 8);
+  next.Add("three");
+  ASSERT_TRUE(collector.Append(std::move(next)));
+  const auto words = collector.Finish();
+  ASSERT_TRUE(words.ok()) << words.error();
+  EXPECT_EQ(words.value(), (Texts{"one", "two", "three"}));
+}
+
 TEST(WordCollectorTest, ByteByByte) {
   const std::string document = "The Cat; sat—on “the” mat, 2022 b2b İ\n";
   for (size_t limit : {size_t{1}, size_t{3}, kAnyLength}) {
