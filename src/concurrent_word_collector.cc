@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -48,6 +49,23 @@ size_t SplitNearMiddle(std::string_view piece) {
   return 0;
 }
 
+// How long a thread that waits for the other one first watches for it
+// before it sleeps. Waking a sleeping thread can take as long as scanning
+// a block (tens of microseconds, more on a virtual machine), and during a
+// press each thread waits many times for a few microseconds each.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+// Returns once `changed_from_seen` holds or kWatch has passed.
+template <typename Changed>
+void Watch(Changed changed_from_seen) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  do {
+    for (int i = 0; i < 64; ++i)
+      if (changed_from_seen()) return;
+    std::this_thread::yield();
+  } while (std::chrono::steady_clock::now() < until);
+}
+
 }  // namespace
 
 struct ConcurrentWordCollector::Worker {
@@ -59,8 +77,24 @@ struct ConcurrentWordCollector::Worker {
   // Scans `text` with `collector`, unless the scanning has stopped.
   void Scan(WordCollector* collector, std::string_view text) noexcept;
 
+  // Waits under `lock` until `ready` holds, first watching for `count` to
+  // change from what it is now. `count` is one that the other thread bumps.
+  template <typename Ready>
+  void Await(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& count, Ready ready) {
+    if (ready()) return;
+    const uint64_t seen = count.load(std::memory_order_relaxed);
+    lock.unlock();
+    Watch([&] { return count.load(std::memory_order_relaxed) != seen; });
+    lock.lock();
+    changed.wait(lock, ready);
+  }
+
   std::mutex mutex;
   std::condition_variable changed;   // work came or went, or the pass ended
+  // Bumped, under the mutex, by the caller with each change it makes, and
+  // by the worker with each block or lent text it is done with.
+  std::atomic<uint64_t> posted{0};
+  std::atomic<uint64_t> done{0};
   std::deque<std::string> full;      // blocks to scan, in the document's order
   std::vector<std::string> emptied;  // blocks scanned, to be filled again
   std::string_view lent;             // the caller's text to scan after the blocks
@@ -87,7 +121,7 @@ void ConcurrentWordCollector::Worker::Scan(WordCollector* collector, std::string
 void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
   std::unique_lock lock(mutex);
   for (;;) {
-    changed.wait(lock, [&] { return abandoned || ended || lent_pending || !full.empty(); });
+    Await(lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); });
     if (abandoned) return;
     if (!full.empty()) {
       std::string block = std::move(full.front());
@@ -105,6 +139,7 @@ void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
     } else {
       return;  // ended, and nothing left
     }
+    ++done;
     changed.notify_all();
   }
 }
@@ -131,6 +166,7 @@ ConcurrentWordCollector::~ConcurrentWordCollector() {
   {
     std::lock_guard lock(worker_->mutex);
     worker_->abandoned = true;
+    ++worker_->posted;
   }
   worker_->changed.notify_all();
   worker_->thread.join();
@@ -156,10 +192,11 @@ bool ConcurrentWordCollector::HandOver() {
   Worker& worker = *worker_;
   std::unique_lock lock(worker.mutex);
   worker.full.push_back(std::move(filling_));
+  ++worker.posted;
   worker.changed.notify_all();
   // There are kBlocks blocks in all, and the worker gives back each one it
   // takes, so one comes back.
-  worker.changed.wait(lock, [&] { return !worker.emptied.empty(); });
+  worker.Await(lock, worker.done, [&] { return !worker.emptied.empty(); });
   filling_ = std::move(worker.emptied.back());
   worker.emptied.pop_back();
   return !worker.stopped;
@@ -174,6 +211,7 @@ bool ConcurrentWordCollector::ScanInTwo(std::string_view piece, size_t split) {
     if (handing_block) worker.full.push_back(std::move(filling_));
     worker.lent = piece.substr(0, split);
     worker.lent_pending = true;
+    ++worker.posted;
   }
   worker.changed.notify_all();
   std::exception_ptr thrown;
@@ -188,7 +226,7 @@ bool ConcurrentWordCollector::ScanInTwo(std::string_view piece, size_t split) {
     // done with it, it has nothing left to do, and collector_ is this
     // thread's again.
     std::unique_lock lock(worker.mutex);
-    worker.changed.wait(lock, [&] { return !worker.lent_pending; });
+    worker.Await(lock, worker.done, [&] { return !worker.lent_pending; });
     if (handing_block) {
       filling_ = std::move(worker.emptied.back());
       worker.emptied.pop_back();
@@ -213,6 +251,7 @@ Result<std::vector<std::string>> ConcurrentWordCollector::Finish() {
       std::lock_guard lock(worker.mutex);
       if (!filling_.empty()) worker.full.push_back(std::move(filling_));
       worker.ended = true;
+      ++worker.posted;
     }
     worker.changed.notify_all();
     worker.thread.join();
