@@ -33,13 +33,13 @@ namespace {
 
 constexpr size_t kLimit = 6;
 const std::string kKeyword = "cloud";
-// The targets, which the project set itself: a press may cost at most 15%
+// The targets, which the project set itself: a press may cost at most 5%
 // more than the libxml2 stage and Tk's own inserts, and its peak heap may
-// be at most 15% over the libxml2 stage's own. Both are relative to what
+// be at most 10% over the libxml2 stage's own. Both are relative to what
 // the libraries cost by themselves, which differs from one release to the
 // next (libxml2 2.15 holds more of the same list than 2.9).
-constexpr double kPressTarget = 1.15;
-constexpr double kPeakTarget = 1.15;
+constexpr double kPressTarget = 1.05;
+constexpr double kPeakTarget = 1.10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,7 +63,17 @@ double Time(Work&& work) {
 struct Figures {
   double libxml2 = 1e9, words = 1e9, tk_inserts = 1e9, our_inserts = 1e9, press = 1e9;
   size_t lines = 0, markup = 0, libxml2_peak = 0, press_peak = 0;
+  // Each run's press beside that same run's libxml2 stage and Tk's inserts:
+  // the machine's speed swings from one minute to the next, and the best
+  // of each stage may come from different minutes.
+  std::vector<double> press_ratios;
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 void Best(double* slot, double value) { *slot = std::min(*slot, value); }
 
@@ -101,7 +111,9 @@ int main(int argc, char** argv) {
     // nothing; what it holds at its peak is the floor under a press's.
     const size_t held = HeapInUse();
     ResetHeapPeak();
-    Best(&f.libxml2, Time([&] { f.markup = Must(FetchSerialised(address, [](std::string_view) { return true; })); }));
+    const double libxml2 =
+        Time([&] { f.markup = Must(FetchSerialised(address, [](std::string_view) { return true; })); });
+    Best(&f.libxml2, libxml2);
     f.libxml2_peak = std::max(f.libxml2_peak, HeapPeak() - held);
 
     // Our single pass alone, over the same markup held whole.
@@ -118,7 +130,8 @@ int main(int argc, char** argv) {
     // Tk alone, then through our toolkit, the same lines.
     std::vector<std::string> lines;
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
-    Best(&f.tk_inserts, TimeBareInserts(tk, layout::kNamesText, lines));
+    const double tk_inserts = TimeBareInserts(tk, layout::kNamesText, lines);
+    Best(&f.tk_inserts, tk_inserts);
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {
@@ -134,7 +147,9 @@ int main(int argc, char** argv) {
     window.letter_count = std::to_string(kLimit);
     const size_t before = HeapInUse();
     ResetHeapPeak();
-    Best(&f.press, Time([&] { tk.call({window.generate_button.path(), "invoke"}); }));
+    const double press = Time([&] { tk.call({window.generate_button.path(), "invoke"}); });
+    Best(&f.press, press);
+    f.press_ratios.push_back(press / (libxml2 + tk_inserts));
     f.press_peak = std::max(f.press_peak, HeapPeak() - before);
     const std::string written = tk.call({window.names_text.path(), "count", "-lines", "1.0", "end-1c"});
     if (written != std::to_string(f.lines)) {
@@ -153,8 +168,9 @@ int main(int argc, char** argv) {
   std::printf("  our word pass                  %8.1f ms\n", f.words * 1e3);
   std::printf("  our inserts                    %8.1f ms   (%.2f us per line)\n", f.our_inserts * 1e3,
               f.our_inserts * 1e6 / static_cast<double>(f.lines));
-  std::printf("  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f)\n",
-              f.press * 1e3, f.press / floor, kPressTarget);
+  std::printf("  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f;\n"
+              "                                              the median of each run's own ratio: %.2f)\n",
+              f.press * 1e3, f.press / floor, kPressTarget, Median(f.press_ratios));
   std::printf("  libxml2's own peak heap        %8.1f MB   (%.2f x the markup)\n",
               static_cast<double>(f.libxml2_peak) / 1e6,
               static_cast<double>(f.libxml2_peak) / static_cast<double>(f.markup));
@@ -164,7 +180,7 @@ int main(int argc, char** argv) {
               static_cast<double>(f.press_peak) / 1e6,
               static_cast<double>(f.press_peak) / static_cast<double>(f.markup),
               static_cast<double>(f.press_peak) / static_cast<double>(f.libxml2_peak), kPeakTarget);
-  std::printf("The targets are the project's own: a press may cost at most 15%% more time than what libxml2\n"
-              "and Tk cost by themselves, and hold at most 15%% more at its peak than libxml2 alone holds.\n");
+  std::printf("The targets are the project's own: a press may cost at most 5%% more time than what libxml2\n"
+              "and Tk cost by themselves, and hold at most 10%% more at its peak than libxml2 alone holds.\n");
   return 0;
 }
