@@ -9,7 +9,9 @@
 // each where it lies, and the caller's waits for the other before it
 // returns. Where the process may run on one CPU only, or no thread can be
 // made, it scans on the caller's thread as a WordCollector does, and holds
-// no blocks. Its words are a WordCollector's in every case.
+// no blocks. Its words and its errors are a WordCollector's, except that it
+// takes a single piece of over 1 GB, which a WordCollector refuses as too
+// large, since it never scans that much at once.
 //
 // Owns its thread: the destructor ends it, whatever the pass had reached.
 // It is for one caller's thread at a time.
