@@ -267,19 +267,22 @@ TEST(WordsTest, ShortTokensAmongLongOnesAtEveryLimit) {
   }
 }
 
+// Short documents to cut at every offset: inside a character, between ";"
+// and its blank, inside a token longer than the limit.
+const std::string kDocumentsToCut[] = {
+    kExample,
+    "a; b;  c;\n;; d ;",
+    "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ",
+    "short verylongtokenindeed ab; cd é\xe2\x80\x94x 12 34",
+    "ok ok \xe2\x80 bad",  // ill-formed in the middle
+    "ends inside a character \xf0\x9f\x98",
+};
+
 // A document that arrives in pieces gives the same words, and the same
 // failure, wherever it is cut: inside a character, between ";" and its
 // blank, inside a token longer than the limit.
 TEST(WordCollectorTest, AnyCutGivesTheSameWords) {
-  const std::string documents[] = {
-      kExample,
-      "a; b;  c;\n;; d ;",
-      "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ",
-      "short verylongtokenindeed ab; cd é\xe2\x80\x94x",
-      "ok ok \xe2\x80 bad",  // ill-formed in the middle
-      "ends inside a character \xf0\x9f\x98",
-  };
-  for (const std::string& document : documents) {
+  for (const std::string& document : kDocumentsToCut) {
     for (size_t limit : {size_t{0}, size_t{2}, size_t{6}, kAnyLength}) {
       const auto whole = Words(document, limit);
       for (size_t cut = 0; cut <= document.size(); ++cut) {
@@ -340,15 +343,7 @@ TEST(WordCollectorTest, LongPiecesCutAnywhereGiveTheSameWords) {
 // the whole, and it takes it at least wherever a separator of one byte
 // other than ';' (which "; " begins with) comes just before the cut.
 TEST(WordCollectorTest, AppendedAtACutGivesTheWordsOfTheWhole) {
-  const std::string documents[] = {
-      kExample,
-      "a; b;  c;\n;; d ;",
-      "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ",
-      "short verylongtokenindeed ab; cd é\xe2\x80\x94x 12 34",
-      "ok ok \xe2\x80 bad",  // ill-formed in the middle
-      "ends inside a character \xf0\x9f\x98",
-  };
-  for (const std::string& document : documents) {
+  for (const std::string& document : kDocumentsToCut) {
     for (size_t limit : {size_t{0}, size_t{2}, size_t{6}, kAnyLength}) {
       const auto whole = Words(document, limit);
       for (size_t cut = 0; cut <= document.size(); ++cut) {
