@@ -28,6 +28,13 @@ void RadixSort(std::vector<Packed>* words) {
   }
 }
 
+// Sorts `words` and drops the repeats.
+void SortDistinct(std::vector<Packed>* words) {
+  if (words->empty()) return;
+  RadixSort(words);
+  words->erase(std::unique(words->begin(), words->end()), words->end());
+}
+
 }  // namespace
 
 std::string Unpack(Packed packed) {
@@ -43,45 +50,40 @@ void PackedSet::insert(Packed word) {
     has_empty_ = true;
     return;
   }
-  const uint64_t hash = Hash(word);
   // The top bits: the low ones are alike for all words of up to six letters.
-  Packed& recent = recent_[hash >> (64 - __builtin_ctzll(kRecent))];
+  Packed& recent = recent_[Hash(word) >> (64 - __builtin_ctzll(kRecent))];
   if (recent == word) return;
   recent = word;
-  Place(word);
+  Append(word);
 }
 
 void PackedSet::Merge(const PackedSet& other) {
   has_empty_ = has_empty_ || other.has_empty_;
-  for (Packed word : other.slots_)
-    if (word != 0) Place(word);
+  for (Packed word : other.words_) Append(word);
 }
 
-void PackedSet::Place(Packed word) {
-  if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
-  size_t at = static_cast<size_t>(Hash(word) >> shift_);
-  while (slots_[at] != 0 && slots_[at] != word) at = (at + 1) & (slots_.size() - 1);
-  if (slots_[at] == 0) {
-    slots_[at] = word;
-    ++size_;
-  }
-}
-
-std::vector<Packed> PackedSet::Sorted() const {
-  std::vector<Packed> words;
-  words.reserve(size_ + 1);
-  if (has_empty_) words.push_back(0);
-  for (Packed word : slots_)
-    if (word != 0) words.push_back(word);
-  if (!words.empty()) RadixSort(&words);
+std::vector<Packed> PackedSet::TakeSorted() {
+  std::vector<Packed> words = std::move(words_);
+  SortDistinct(&words);
+  if (has_empty_) words.insert(words.begin(), 0);
+  *this = PackedSet();
   return words;
 }
 
-void PackedSet::Grow() {
-  std::vector<Packed> old(slots_.empty() ? kFirstSlots : std::max(kLargeSlots, slots_.size() * 2));
-  old.swap(slots_);
-  shift_ = 64 - __builtin_ctzll(slots_.size());
-  size_ = 0;
-  for (Packed word : old)
-    if (word != 0) Place(word);
+void PackedSet::Append(Packed word) {
+  if (words_.size() == words_.capacity()) MakeRoom();
+  words_.push_back(word);
+}
+
+void PackedSet::MakeRoom() {
+  if (words_.capacity() < kFirstRoom) {
+    words_.reserve(kFirstRoom);
+  } else if (words_.capacity() < kLargeRoom) {
+    words_.reserve(kLargeRoom);
+  } else {
+    // Full: drop the repeats, and where more than half of it is distinct
+    // words, make room for as many again.
+    SortDistinct(&words_);
+    if (2 * words_.size() > words_.capacity()) words_.reserve(2 * words_.capacity());
+  }
 }

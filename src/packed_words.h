@@ -37,8 +37,12 @@ inline Packed PackLowerCase(std::string_view word, bool* number) {
 // The word that `packed` holds.
 std::string Unpack(Packed packed);
 
-// A set of packed words: open addressing over a power-of-two table. Most
-// short tokens repeat, so keeping each once before sorting pays.
+// A set of packed words, kept as a list that may repeat a word and is put
+// in order once, when the words are taken: appending costs far less than
+// finding a word's place in a hash table, and most short tokens of a word
+// list are new words. A word that comes again soon after is caught by a
+// small table of recent words; when the list fills its room, the repeats
+// are dropped, so it holds at most about four times its distinct words.
 class PackedSet {
  public:
   void insert(Packed word);
@@ -46,29 +50,28 @@ class PackedSet {
   // Inserts each word of `other`.
   void Merge(const PackedSet& other);
 
-  // The words, ascending.
-  std::vector<Packed> Sorted() const;
+  // The words, ascending, each once; the set is left empty.
+  std::vector<Packed> TakeSorted();
 
  private:
-  // Puts `word` in the table proper, growing it first if need be.
-  void Place(Packed word);
-  void Grow();
+  // Appends `word` to the list, first making room if it is full.
+  void Append(Packed word);
+  void MakeRoom();
+
   static uint64_t Hash(Packed word) { return word * 0x9E3779B97F4A7C15ull; }
 
   static constexpr size_t kRecent = 256;
-  // Sizes of the table, powers of two. It starts small, made at the first
-  // word; once that is outgrown the list is a large one, and the table
-  // goes straight to room for the short words of a large English list,
-  // so that it is not copied again and again as it fills.
-  static constexpr size_t kFirstSlots = 1 << 12;
-  static constexpr size_t kLargeSlots = 1 << 17;
+  // The list's room, in words. It starts small, made at the first word;
+  // once that is outgrown the list is a large one, and it goes straight to
+  // room for the short words of a large English list, so that it is not
+  // copied again and again as it fills.
+  static constexpr size_t kFirstRoom = 1 << 12;
+  static constexpr size_t kLargeRoom = 1 << 17;
   // The same few words ("s" of every "'s") come again and again; a small
-  // table of recent words answers them without touching the big one.
+  // table of recent words, each of them in the list, answers them.
   std::array<Packed, kRecent> recent_{};
-  std::vector<Packed> slots_;  // 0 marks a free slot
-  int shift_ = 0;  // from a hash to a slot: 64 - log2 of the table's size
-  size_t size_ = 0;
-  bool has_empty_ = false;  // the empty word packs to 0
+  std::vector<Packed> words_;  // never the empty word, which packs to 0
+  bool has_empty_ = false;
 };
 
 // Implementation details follow; clients should ignore them.

@@ -244,7 +244,7 @@ Result<std::vector<std::string>> WordCollector::Finish() {
   if (state.ill_formed_at >= 0) return Finished::Fail(IllFormedAt(static_cast<uint64_t>(state.ill_formed_at)));
 
   // By length, then code-point order: the two lists merged.
-  const std::vector<Packed> packed = state.packed.Sorted();
+  const std::vector<Packed> packed = state.packed.TakeSorted();
   std::vector<Candidate>& others = state.others;
   std::sort(others.begin(), others.end());
   others.erase(std::unique(others.begin(), others.end()), others.end());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -383,6 +384,68 @@ TEST(WordCollectorTest, AppendsOnlyWhatFollowsWhereItEnds) {
   const auto words = collector.Finish();
   ASSERT_TRUE(words.ok()) << words.error();
   EXPECT_EQ(words.value(), (Texts{"one", "two", "three"}));
+}
+
+// The `count` distinct words of `letters` letters a-z that the numbers
+// 0, `stride`, 2 * `stride`, ... spell in base 26: scattered, so that a
+// word seldom follows the one just before it in order.
+// REQUIRES: `stride` is odd and not a multiple of 13, and `count` is at most
+// 26 to the power of `letters`.
+Texts ScatteredWords(size_t letters, size_t count, uint64_t stride) {
+  uint64_t all = 1;
+  for (size_t k = 0; k < letters; ++k) all *= 26;
+  Texts words;
+  for (uint64_t k = 0; k < count; ++k) {
+    std::string word(letters, 'a');
+    for (uint64_t n = k * stride % all, at = 0; at < letters; n /= 26, ++at) word[at] = static_cast<char>('a' + n % 26);
+    words.push_back(word);
+  }
+  return words;
+}
+
+// Many more short tokens than the short words' list has room for, most of
+// them seen before but not just before, and some in capitals: the repeats
+// are dropped as the list fills, once or again and again, and its room
+// grows where most of it is distinct words. Half the words come only
+// before the list first fills, so none may be lost there. The same when
+// the document is collected in two parts, joined.
+TEST(WordsTest, RepeatsFarApartAreDroppedWhateverTheirNumber) {
+  const struct {
+    const char* what;
+    size_t letters, distinct;
+    int passes;
+  } cases[] = {
+      {"a few words, again and again", 3, 17576, 16},
+      {"distinct words, more than half the room", 5, 100000, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Texts distinct = ScatteredWords(c.letters, c.distinct, 7919);
+    std::string document;
+    for (int pass = 0; pass < c.passes; ++pass) {
+      const size_t count = pass == 0 ? distinct.size() : distinct.size() / 2;
+      for (size_t k = 0; k < count; ++k) {
+        std::string spelled = distinct[k];
+        if (pass % 2 == 1) std::transform(spelled.begin(), spelled.end(), spelled.begin(), ::toupper);
+        document += spelled + (pass % 3 == 2 ? "\n" : " ");
+      }
+    }
+    // The empty token after the last separator comes first.
+    Texts expected = distinct;
+    expected.push_back("");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(WordsOk(document, c.letters), expected);
+
+    const size_t cut = document.find_first_of(" \n", document.size() / 2) + 1;
+    WordCollector collector(c.letters);
+    ASSERT_TRUE(collector.Add(std::string_view(document).substr(0, cut)));
+    WordCollector rest(c.letters, cut);
+    ASSERT_TRUE(rest.Add(std::string_view(document).substr(cut)));
+    ASSERT_TRUE(collector.Append(std::move(rest)));
+    const auto joined = collector.Finish();
+    ASSERT_TRUE(joined.ok()) << joined.error();
+    EXPECT_EQ(joined.value(), expected);
+  }
 }
 
 TEST(WordCollectorTest, ByteByByte) {
