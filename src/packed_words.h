@@ -42,7 +42,8 @@ std::string Unpack(Packed packed);
 // finding a word's place in a hash table, and most short tokens of a word
 // list are new words. A word that comes again soon after is caught by a
 // small table of recent words; when the list fills its room, the repeats
-// are dropped, so it holds at most about four times its distinct words.
+// are dropped, so its room is at most four times its distinct words, or
+// the room a large English list needs where that is more.
 class PackedSet {
  public:
   void insert(Packed word);
