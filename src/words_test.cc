@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -397,7 +398,8 @@ Texts ScatteredWords(size_t letters, size_t count, uint64_t stride) {
   Texts words;
   for (uint64_t k = 0; k < count; ++k) {
     std::string word(letters, 'a');
-    for (uint64_t n = k * stride % all, at = 0; at < letters; n /= 26, ++at) word[at] = static_cast<char>('a' + n % 26);
+    for (uint64_t n = k * stride % all, at = 0; at < letters; n /= 26, ++at)
+      word[at] = static_cast<char>('a' + n % 26);
     words.push_back(word);
   }
   return words;
