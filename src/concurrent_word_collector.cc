@@ -1,7 +1,5 @@
 #include "src/concurrent_word_collector.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,18 +13,9 @@
 #include <utility>
 
 #include "src/separators.h"
+#include "src/thread_waits.h"
 
 namespace {
-
-// Whether this thread may run on more than one CPU. On one, a second thread
-// would only take turns with the first, and the copies would cost extra.
-bool MayRunOnSeveralCpus() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  // Fails only where there are more CPUs than a cpu_set_t holds.
-  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return std::thread::hardware_concurrency() > 1;
-  return CPU_COUNT(&cpus) > 1;
-}
 
 // The bytes after which a token starts, whatever came before: a separator
 // of one byte that no longer separator has anywhere but at its end. (Not
@@ -49,23 +38,6 @@ size_t SplitNearMiddle(std::string_view piece) {
   return 0;
 }
 
-// How long a thread that waits for the other one first watches for it
-// before it sleeps. Waking a sleeping thread can take as long as scanning
-// a block (tens of microseconds, more on a virtual machine), and during a
-// press each thread waits many times for a few microseconds each.
-constexpr auto kWatch = std::chrono::microseconds(200);
-
-// Returns once `changed_from_seen` holds or kWatch has passed.
-template <typename Changed>
-void Watch(Changed changed_from_seen) {
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  do {
-    for (int i = 0; i < 64; ++i)
-      if (changed_from_seen()) return;
-    std::this_thread::yield();
-  } while (std::chrono::steady_clock::now() < until);
-}
-
 }  // namespace
 
 struct ConcurrentWordCollector::Worker {
@@ -77,16 +49,11 @@ struct ConcurrentWordCollector::Worker {
   // Scans `text` with `collector`, unless the scanning has stopped.
   void Scan(WordCollector* collector, std::string_view text) noexcept;
 
-  // Waits under `lock` until `ready` holds, first watching for `count` to
-  // change from what it is now. `count` is one that the other thread bumps.
+  // Waits under `lock` until `ready` holds; `count` is one that the other
+  // thread bumps.
   template <typename Ready>
   void Await(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& count, Ready ready) {
-    if (ready()) return;
-    const uint64_t seen = count.load(std::memory_order_relaxed);
-    lock.unlock();
-    Watch([&] { return count.load(std::memory_order_relaxed) != seen; });
-    lock.lock();
-    changed.wait(lock, ready);
+    AwaitOther(lock, changed, count, ready);
   }
 
   std::mutex mutex;
@@ -244,7 +211,9 @@ bool ConcurrentWordCollector::ScanInTwo(std::string_view piece, size_t split) {
   return rest_taken;
 }
 
-Result<std::vector<std::string>> ConcurrentWordCollector::Finish() {
+Result<std::vector<std::string>> ConcurrentWordCollector::Finish() { return AllInOrder(FinishInGroups()); }
+
+Result<WordGroups> ConcurrentWordCollector::FinishInGroups() {
   if (worker_) {
     Worker& worker = *worker_;
     {
@@ -257,5 +226,5 @@ Result<std::vector<std::string>> ConcurrentWordCollector::Finish() {
     worker.thread.join();
     if (worker.thrown) std::rethrow_exception(worker.thrown);
   }
-  return collector_.Finish();
+  return collector_.FinishInGroups();
 }

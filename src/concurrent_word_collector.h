@@ -55,6 +55,11 @@ class ConcurrentWordCollector {
   // REQUIRES: called once.
   Result<std::vector<std::string>> Finish();
 
+  // Finish(), with the words grouped by length and not yet in order, as
+  // WordCollector::FinishInGroups() gives them. REQUIRES: called once, and
+  // Finish() not called.
+  Result<WordGroups> FinishInGroups();
+
  private:
   struct Worker;
 

@@ -28,14 +28,13 @@ void RadixSort(std::vector<Packed>* words) {
   }
 }
 
-// Sorts `words` and drops the repeats.
+}  // namespace
+
 void SortDistinct(std::vector<Packed>* words) {
   if (words->empty()) return;
   RadixSort(words);
   words->erase(std::unique(words->begin(), words->end()), words->end());
 }
-
-}  // namespace
 
 std::string Unpack(Packed packed) {
   // The first byte lies highest, below the length; shifted out one by one,
@@ -62,12 +61,15 @@ void PackedSet::Merge(const PackedSet& other) {
   for (Packed word : other.words_) Append(word);
 }
 
-std::vector<Packed> PackedSet::TakeSorted() {
-  std::vector<Packed> words = std::move(words_);
-  SortDistinct(&words);
-  if (has_empty_) words.insert(words.begin(), 0);
+std::array<std::vector<Packed>, kMaxPacked + 1> PackedSet::TakeByLength() {
+  std::array<std::vector<Packed>, kMaxPacked + 1> by_length;
+  std::array<size_t, kMaxPacked + 1> counts{};
+  for (Packed word : words_) ++counts[PackedLength(word)];
+  for (size_t length = 0; length <= kMaxPacked; ++length) by_length[length].reserve(counts[length]);
+  for (Packed word : words_) by_length[PackedLength(word)].push_back(word);
+  if (has_empty_) by_length[0].push_back(0);
   *this = PackedSet();
-  return words;
+  return by_length;
 }
 
 void PackedSet::Append(Packed word) {

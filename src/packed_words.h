@@ -51,8 +51,9 @@ class PackedSet {
   // Inserts each word of `other`.
   void Merge(const PackedSet& other);
 
-  // The words, ascending, each once; the set is left empty.
-  std::vector<Packed> TakeSorted();
+  // The words, those of each length apart (indexed by the length, 0 to
+  // kMaxPacked), in no order and perhaps repeated; the set is left empty.
+  std::array<std::vector<Packed>, kMaxPacked + 1> TakeByLength();
 
  private:
   // Appends `word` to the list, first making room if it is full.
@@ -74,6 +75,10 @@ class PackedSet {
   std::vector<Packed> words_;  // never the empty word, which packs to 0
   bool has_empty_ = false;
 };
+
+// Puts `words` in ascending order and drops the repeats. Throws
+// std::bad_alloc.
+void SortDistinct(std::vector<Packed>* words);
 
 // Implementation details follow; clients should ignore them.
 

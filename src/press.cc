@@ -17,24 +17,41 @@ std::string Megabytes(size_t bytes) {
   return text;
 }
 
+// The bytes of `lines` lines of a keyword of `keyword_size` bytes joined to
+// words of `word_bytes` bytes in all, each with a line feed; SIZE_MAX,
+// which is over any limit, where that does not fit in a size_t.
+size_t LinesSize(size_t lines, size_t keyword_size, size_t word_bytes) {
+  size_t size = 0;
+  if (__builtin_mul_overflow(keyword_size + 1, lines, &size) || __builtin_add_overflow(size, word_bytes, &size))
+    return SIZE_MAX;
+  return size;
+}
+
 }  // namespace
 
-Names::Names(std::string keyword, std::optional<std::string> position, std::vector<std::string> words)
-    : keyword_(std::move(keyword)), position_(std::move(position)), words_(std::move(words)) {}
+Names::Names(std::string keyword, std::optional<std::string> position, WordGroups words)
+    : keyword_(std::move(keyword)), position_(std::move(position)) {
+  if (position_ == kKeywordInFront || position_ == kKeywordBehind)
+    words_ = std::make_unique<ConcurrentWordOrder>(std::move(words));
+}
 
 size_t Names::lines() const {
-  return position_ == kKeywordInFront || position_ == kKeywordBehind ? words_.size() : 0;
+  size_t lines = 0;
+  if (words_)
+    for (size_t k = 0; k < words_->size(); ++k) lines += words_->Group(k).size();
+  return lines;
 }
 
 size_t Names::text_size() const {
-  // Each line is the keyword, a word and a line feed. Sizes that do not fit
-  // in a size_t are reported as SIZE_MAX, which is over any limit.
-  size_t size = 0;
-  if (__builtin_mul_overflow(keyword_.size() + 1, lines(), &size)) return SIZE_MAX;
-  if (lines() == 0) return 0;
-  for (const std::string& word : words_)
-    if (__builtin_add_overflow(size, word.size(), &size)) return SIZE_MAX;
-  return size;
+  size_t word_bytes = 0;
+  if (words_)
+    for (size_t k = 0; k < words_->size(); ++k)
+      for (const std::string& word : words_->Group(k)) word_bytes += word.size();
+  return LinesSize(lines(), keyword_.size(), word_bytes);
+}
+
+size_t Names::most_text_size() const {
+  return words_ ? LinesSize(words_->most_words(), keyword_.size(), words_->most_bytes()) : 0;
 }
 
 Result<Names> MakeNames(const std::string& address, const PressInput& input, const HttpLimits& limits) {
@@ -55,11 +72,13 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input, con
   }, limits);
   // A refused piece stopped the fetch; the collector says why.
   if (!fetched.ok() && !markup_refused) return Result<Names>::Fail(fetched.error());
-  Result<std::vector<std::string>> words = collector.Finish();
+  Result<WordGroups> words = collector.FinishInGroups();
   if (!words.ok()) return Result<Names>::Fail(words.error());
 
+  // The words are counted exactly only where a bound known at once is over
+  // the limit; counting them puts them all in order first.
   Names names(input.keyword, input.position, std::move(words.value()));
-  const size_t size = names.text_size();
+  const size_t size = names.most_text_size() > kMaxNamesText ? names.text_size() : 0;
   if (size > kMaxNamesText)
     return Result<Names>::Fail("The names would be " + Megabytes(size) + " of text, more than the " +
                                Megabytes(kMaxNamesText) + " that a press writes at most; use a shorter keyword "

@@ -4,19 +4,22 @@
 // toolkit here; the window reads its controls, hands them in, and writes
 // the lines of the Names it gets back.
 //
-// A Names owns its keyword and words. Its size is known, and within
-// kMaxNamesText, before anything is written.
+// A Names owns its keyword and words. Its size is known to be within
+// kMaxNamesText before anything is written.
 #ifndef DOMAIN_NAMES_PRESS_H_
 #define DOMAIN_NAMES_PRESS_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/concurrent_word_order.h"
 #include "src/http_response.h"
 #include "src/result.h"
+#include "src/words.h"
 
 // The position codes: the keyword in front of each word (radio button
 // 前置), or behind it (后置).
@@ -36,30 +39,42 @@ struct PressInput {
 };
 
 // The lines of one press: the keyword joined to each word, on the side the
-// position code says; none at all without a code.
+// position code says; none at all without a code. The words are put in
+// order beside the caller, the longer ones while the first lines are being
+// written.
 class Names {
  public:
-  Names(std::string keyword, std::optional<std::string> position, std::vector<std::string> words);
+  Names(std::string keyword, std::optional<std::string> position, WordGroups words);
 
   // Calls `write(before, after)` for each line, in order; the line is
-  // `before`, `after` and a line feed.
+  // `before`, `after` and a line feed. Throws std::bad_alloc if there is no
+  // memory to put the words in order.
   template <typename Write>
   void ForEachLine(Write&& write) const {
-    if (position_ == kKeywordInFront) {
-      for (const std::string& word : words_) write(std::string_view(keyword_), std::string_view(word));
-    } else if (position_ == kKeywordBehind) {
-      for (const std::string& word : words_) write(std::string_view(word), std::string_view(keyword_));
+    if (!words_) return;
+    const bool in_front = position_ == kKeywordInFront;
+    for (size_t k = 0; k < words_->size(); ++k) {
+      for (const std::string& word : words_->Group(k)) {
+        if (in_front)
+          write(std::string_view(keyword_), std::string_view(word));
+        else
+          write(std::string_view(word), std::string_view(keyword_));
+      }
     }
   }
 
-  // The number of lines, and their bytes in all, line feeds included.
+  // The number of lines, and their bytes in all, line feeds included. Both
+  // put every word in order first.
   size_t lines() const;
   size_t text_size() const;
+
+  // At least text_size(), known before any word is put in order.
+  size_t most_text_size() const;
 
  private:
   std::string keyword_;
   std::optional<std::string> position_;
-  std::vector<std::string> words_;
+  std::unique_ptr<ConcurrentWordOrder> words_;  // none without a position code
 };
 
 // Fetches the word list at `address`, within `limits`, and makes the names

@@ -6,7 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -236,34 +238,89 @@ bool WordCollector::Add(std::string_view piece) {
   return s.ill_formed_at < 0;
 }
 
-Result<std::vector<std::string>> WordCollector::Finish() {
-  using Finished = Result<std::vector<std::string>>;
+Result<WordGroups> WordCollector::FinishInGroups() {
+  using Finished = Result<WordGroups>;
   State& state = *state_;
   if (state.too_large) return Finished::Fail(TooLarge(state.size));
   if (state.ill_formed_at < 0) state.Scan("", /*last=*/true);
   if (state.ill_formed_at >= 0) return Finished::Fail(IllFormedAt(static_cast<uint64_t>(state.ill_formed_at)));
 
-  // By length, then code-point order: the two lists merged.
-  const std::vector<Packed> packed = state.packed.TakeSorted();
+  // The packed words of each length, and the others of the same length, in
+  // one group; the others are few, and put in order here.
   std::vector<Candidate>& others = state.others;
   std::sort(others.begin(), others.end());
   others.erase(std::unique(others.begin(), others.end()), others.end());
-  std::vector<std::string> words;
-  words.reserve(packed.size() + others.size());
-  auto next_packed = packed.begin();
+  std::array<std::vector<Packed>, kMaxPacked + 1> packed = state.packed.TakeByLength();
+  WordGroups groups;
+  size_t packed_length = 0;
   auto next_other = others.begin();
-  while (next_packed != packed.end() || next_other != others.end()) {
-    const bool take_packed =
-        next_other == others.end() ||
-        (next_packed != packed.end() &&
-         (PackedLength(*next_packed) < next_other->length ||
-          (PackedLength(*next_packed) == next_other->length && Unpack(*next_packed) < next_other->text)));
-    if (take_packed)
-      words.push_back(Unpack(*next_packed++));
-    else
-      words.push_back(std::move((next_other++)->text));
+  for (;;) {
+    while (packed_length <= kMaxPacked && packed[packed_length].empty()) ++packed_length;
+    const bool packed_left = packed_length <= kMaxPacked;
+    if (!packed_left && next_other == others.end()) break;
+    WordGroups::Group group;
+    group.length = packed_left ? packed_length : next_other->length;
+    if (next_other != others.end()) group.length = std::min(group.length, next_other->length);
+    if (packed_left && group.length == packed_length) group.packed = std::move(packed[packed_length++]);
+    for (; next_other != others.end() && next_other->length == group.length; ++next_other)
+      group.others.push_back(std::move(next_other->text));
+    groups.groups_.push_back(std::move(group));
   }
-  return Finished::Ok(std::move(words));
+  return Finished::Ok(std::move(groups));
+}
+
+Result<std::vector<std::string>> WordCollector::Finish() { return AllInOrder(FinishInGroups()); }
+
+Result<std::vector<std::string>> AllInOrder(Result<WordGroups> groups) {
+  if (!groups.ok()) return Result<std::vector<std::string>>::Fail(groups.error());
+  return Result<std::vector<std::string>>::Ok(groups.value().TakeAll());
+}
+
+size_t WordGroups::most_words() const {
+  size_t words = 0;
+  for (const Group& group : groups_) words += group.packed.size() + group.others.size();
+  return words;
+}
+
+size_t WordGroups::most_bytes() const {
+  size_t bytes = 0;
+  for (const Group& group : groups_) {
+    bytes += group.packed.size() * group.length;
+    for (const std::string& other : group.others) bytes += other.size();
+  }
+  return bytes;
+}
+
+std::vector<std::string> WordGroups::Take(size_t k) {
+  Group& group = groups_[k];
+  // Only these two allocate; until both are done the group is as it was
+  // (sorting it again does no harm).
+  SortDistinct(&group.packed);
+  std::vector<std::string> words;
+  words.reserve(group.packed.size() + group.others.size());
+  // Both lists in code-point order, merged. Packed words fit in a
+  // std::string's own bytes: making them allocates nothing.
+  auto next_other = group.others.begin();
+  for (Packed packed : group.packed) {
+    std::string word = Unpack(packed);
+    for (; next_other != group.others.end() && *next_other < word; ++next_other)
+      words.push_back(std::move(*next_other));
+    words.push_back(std::move(word));
+  }
+  for (; next_other != group.others.end(); ++next_other) words.push_back(std::move(*next_other));
+  group = Group();
+  return words;
+}
+
+std::vector<std::string> WordGroups::TakeAll() {
+  std::vector<std::vector<std::string>> taken;
+  size_t count = 0;
+  for (size_t k = 0; k < groups_.size(); ++k) count += taken.emplace_back(Take(k)).size();
+  std::vector<std::string> words;
+  words.reserve(count);
+  for (std::vector<std::string>& group : taken)
+    words.insert(words.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+  return words;
 }
 
 Result<std::vector<std::string>> Words(std::string_view document, size_t max_length) {

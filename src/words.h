@@ -35,6 +35,43 @@ inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 Result<std::vector<std::string>> Words(std::string_view document,
                                        size_t max_length = kAnyLength);
 
+// The words of a finished pass grouped by their length, each group put in
+// order only when it is taken: a caller may write the shortest words while
+// another thread puts the longer ones in order. Owns its words.
+class WordGroups {
+ public:
+  // The number of groups. The words of group k are all of one length, longer
+  // than those of group k - 1.
+  size_t size() const { return groups_.size(); }
+
+  // At most how many words the groups hold, and how many bytes they make: a
+  // group may hold a word more than once until it is taken.
+  size_t most_words() const;
+  size_t most_bytes() const;
+
+  // The distinct words of group k, in code-point order; the group is left
+  // empty. Threads may take different groups at once. Throws std::bad_alloc,
+  // and then leaves the group as it was.
+  // REQUIRES: k < size(), and group k has not been taken.
+  std::vector<std::string> Take(size_t k);
+
+  // The words of every group, one group after another.
+  // REQUIRES: no group has been taken.
+  std::vector<std::string> TakeAll();
+
+ private:
+  friend class WordCollector;
+  struct Group {
+    size_t length = 0;               // in code points
+    std::vector<uint64_t> packed;    // plain ASCII words, packed; may repeat
+    std::vector<std::string> others; // distinct, in order
+  };
+  std::vector<Group> groups_;
+};
+
+// The words of `groups` in order, or the error of a failed pass.
+Result<std::vector<std::string>> AllInOrder(Result<WordGroups> groups);
+
 // The words of a document given piece by piece, as Words() gives them for
 // the whole: a character, or a "; ", may be cut between two pieces. Holds
 // only the short tokens it keeps and the unfinished end of the text.
@@ -57,6 +94,9 @@ class WordCollector {
   // The words of all the pieces, in the order Words() gives. Fails as
   // Words() does, also when the document ends inside a character.
   Result<std::vector<std::string>> Finish();
+
+  // Finish(), with the words grouped by length and not yet in order.
+  Result<WordGroups> FinishInGroups();
 
   // Takes over what `next` found, as though this collector had been given
   // the text that `next` was given. Returns false and takes nothing unless

@@ -472,3 +472,58 @@ TEST(WordCollectorTest, StopsAtTheFirstIllFormedPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code points, counted as the pipeline counts a word's length.
+size_t CodePoints(std::string_view word) {
+  return static_cast<size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// Each group holds the words of one length, the lengths rising from group
+// to group, and the groups one after another are the words in order; the
+// bounds known before they are taken are never under what they hold. Packed
+// and other words of one length are merged in one group ("ab" and "é…").
+TEST(WordGroupsTest, OneLengthEachShortestFirst) {
+  const std::string documents[] = {
+      kExample,
+      "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ ab zz aé é ä a é; ,, éé ab AB straße STRASSE",
+      "short verylongtokenindeed ab; cd é\xe2\x80\x94x 12 34 a a a b b b",
+      "",
+      "only",
+  };
+  for (const std::string& document : documents) {
+    for (size_t limit : {size_t{0}, size_t{2}, size_t{6}, kAnyLength}) {
+      SCOPED_TRACE(document + ", limit " + std::to_string(limit));
+      WordCollector collector(limit);
+      ASSERT_TRUE(collector.Add(document));
+      Result<WordGroups> groups = collector.FinishInGroups();
+      ASSERT_TRUE(groups.ok()) << groups.error();
+      const size_t most_words = groups.value().most_words();
+      const size_t most_bytes = groups.value().most_bytes();
+      Texts all;
+      size_t bytes = 0;
+      size_t last_length = 0;
+      for (size_t k = 0; k < groups.value().size(); ++k) {
+        const Texts group = groups.value().Take(k);
+        ASSERT_FALSE(group.empty()) << "group " << k;
+        const size_t length = CodePoints(group.front());
+        if (k > 0) {
+          EXPECT_GT(length, last_length) << "group " << k;
+        }
+        last_length = length;
+        for (const std::string& word : group) {
+          EXPECT_EQ(CodePoints(word), length) << word << " in group " << k;
+          bytes += word.size();
+        }
+        all.insert(all.end(), group.begin(), group.end());
+      }
+      EXPECT_EQ(all, WordsOk(document, limit));
+      EXPECT_GE(most_words, all.size());
+      EXPECT_GE(most_bytes, bytes);
+    }
+  }
+}
+
+}  // namespace
