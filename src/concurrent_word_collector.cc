@@ -38,6 +38,10 @@ size_t SplitNearMiddle(std::string_view piece) {
   return 0;
 }
 
+// How long the worker watches for the next piece once the document is
+// being written, before it sleeps: waking it can take a millisecond here.
+constexpr auto kWatchWhileWriting = std::chrono::microseconds(10000);
+
 }  // namespace
 
 struct ConcurrentWordCollector::Worker {
@@ -52,8 +56,9 @@ struct ConcurrentWordCollector::Worker {
   // Waits under `lock` until `ready` holds; `count` is one that the other
   // thread bumps.
   template <typename Ready>
-  void Await(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& count, Ready ready) {
-    AwaitOther(lock, changed, count, ready);
+  void Await(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& count, Ready ready,
+             std::chrono::microseconds watch = kWatchBeforeSleeping) {
+    AwaitOther(lock, changed, count, ready, watch);
   }
 
   std::mutex mutex;
@@ -87,8 +92,15 @@ void ConcurrentWordCollector::Worker::Scan(WordCollector* collector, std::string
 
 void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
   std::unique_lock lock(mutex);
+  bool writing = false;  // the first piece has come
   for (;;) {
-    Await(lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); });
+    // Before the first piece the document is still being fetched and
+    // parsed, which may take long; once it is being written, the pieces
+    // come within milliseconds of each other, though libxml2 2.14 and later
+    // spend a few on a long text before they write it whole.
+    Await(lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); },
+          writing ? kWatchWhileWriting : kWatchBeforeSleeping);
+    writing = true;
     if (abandoned) return;
     if (!full.empty()) {
       std::string block = std::move(full.front());

@@ -21,16 +21,17 @@ bool MayRunOnSeveralCpus();
 inline constexpr auto kWatchBeforeSleeping = std::chrono::microseconds(200);
 
 // Waits under `lock` until `ready` holds, first watching, unlocked, for
-// `count` to change from what it is now. `count` is one that the other
-// thread bumps with each change it makes, before it notifies `changed`.
-// REQUIRES: `lock` holds the mutex that guards what `ready` reads.
+// `count` to change from what it is now, for up to `watch`. `count` is one
+// that the other thread bumps with each change it makes, before it notifies
+// `changed`. REQUIRES: `lock` holds the mutex that guards what `ready` reads.
 template <typename Ready>
 void AwaitOther(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                const std::atomic<uint64_t>& count, Ready ready) {
+                const std::atomic<uint64_t>& count, Ready ready,
+                std::chrono::microseconds watch = kWatchBeforeSleeping) {
   if (ready()) return;
   const uint64_t seen = count.load(std::memory_order_relaxed);
   lock.unlock();
-  const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+  const auto until = std::chrono::steady_clock::now() + watch;
   bool moved = false;
   do {
     for (int i = 0; i < 64 && !moved; ++i) moved = count.load(std::memory_order_relaxed) != seen;
