@@ -134,6 +134,18 @@ void OnGenerate(Window& window) {
 
   window.names_text.erase("1.0", "end");
   const toolkit::TextInserter append = window.names_text.inserter("end");
-  names.value().ForEachLine(
-      [&](std::string_view before, std::string_view after) { append.insert({before, after, "\n"}); });
+  try {
+    names.value().ForEachLine(
+        [&](std::string_view before, std::string_view after) { append.insert({before, after, "\n"}); });
+  } catch (...) {
+    // The longer words are put in order while the first lines are written,
+    // which may fail for lack of memory, as may an insert: part of a list
+    // would pass for the whole.
+    try {
+      window.names_text.erase("1.0", "end");
+    } catch (const toolkit::Error&) {
+      // The widget is gone: nothing of the list is shown.
+    }
+    throw;
+  }
 }

@@ -68,7 +68,8 @@ void OnLetterCountChosen(Window& window, const toolkit::Event& event);
 
 // Fetches the word list and fills the text area with one name per line.
 // Throws with the cause if the press fails (MakeNames()); the text area
-// then keeps what it held.
+// then keeps what it held. If writing the names fails part way, the text
+// area is left empty.
 void OnGenerate(Window& window);
 
 #endif  // DOMAIN_NAMES_WINDOW_H_
