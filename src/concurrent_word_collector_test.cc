@@ -1,16 +1,15 @@
 #include "src/concurrent_word_collector.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/words.h"
+#include "testing/cpus.h"
 
 namespace {
 
@@ -57,40 +56,6 @@ Result<std::vector<std::string>> Collected(std::string_view document, size_t siz
   for (std::string_view piece : Cut(document, size))
     if (!collector.Add(piece)) break;
   return collector.Finish();
-}
-
-// The threads of this process, as the system lists them.
-size_t ThreadsOfThisProcess() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-// Restricts the calling thread to one CPU for as long as it lives.
-class OnOneCpu {
- public:
-  OnOneCpu() {
-    CPU_ZERO(&before_);
-    EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &before_)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  }
-  ~OnOneCpu() { sched_setaffinity(0, sizeof before_, &before_); }
-
- private:
-  cpu_set_t before_;
-};
-
-bool MayRunOnSeveralCpus() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
 }
 
 void ExpectSameAsWords(std::string_view document, size_t size, size_t limit) {
@@ -172,7 +137,7 @@ TEST(ConcurrentWordCollectorTest, ScansOnASecondThreadOnlyWhereThereIsASecondCpu
     ASSERT_TRUE(words.ok()) << words.error();
     EXPECT_EQ(words.value(), Words(document, 6).value());
   }
-  if (!MayRunOnSeveralCpus()) GTEST_SKIP() << "this machine lets the test run on one CPU only";
+  if (!SeveralCpusAllowed()) GTEST_SKIP() << "this machine lets the test run on one CPU only";
   const size_t threads = ThreadsOfThisProcess();
   ConcurrentWordCollector collector(6);
   EXPECT_EQ(ThreadsOfThisProcess(), threads + 1) << "no thread was made with several CPUs";

@@ -1,16 +1,14 @@
 #include "src/concurrent_word_order.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "src/words.h"
+#include "testing/cpus.h"
 
 namespace {
 
@@ -50,11 +48,6 @@ std::vector<Texts> Expected(const std::string& document, size_t limit) {
   return expected;
 }
 
-size_t ThreadsOfThisProcess() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
 // Each group comes whole and in order whichever thread ordered it: asked
 // for at once, when the other thread has yet to start; after a pause, when
 // it has ordered them all; and the last first, which the caller then orders
@@ -80,28 +73,6 @@ TEST(ConcurrentWordOrderTest, EachGroupInOrderWhicheverThreadOrdersIt) {
     }
   }
 }
-
-// Restricts the calling thread to one CPU for as long as it lives.
-class OnOneCpu {
- public:
-  OnOneCpu() {
-    CPU_ZERO(&before_);
-    EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &before_)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  }
-  ~OnOneCpu() { sched_setaffinity(0, sizeof before_, &before_); }
-
- private:
-  cpu_set_t before_;
-};
 
 TEST(ConcurrentWordOrderTest, OnOneCpuTheCallerOrdersEveryGroup) {
   const std::string document = ManyLengths();
