@@ -37,13 +37,14 @@ inline Packed PackLowerCase(std::string_view word, bool* number) {
 // The word that `packed` holds.
 std::string Unpack(Packed packed);
 
-// A set of packed words, kept as a list that may repeat a word and is put
-// in order once, when the words are taken: appending costs far less than
-// finding a word's place in a hash table, and most short tokens of a word
-// list are new words. A word that comes again soon after is caught by a
-// small table of recent words; when the list fills its room, the repeats
-// are dropped, so its room is at most four times its distinct words, or
-// the room a large English list needs where that is more.
+// A set of packed words, kept as a list that may repeat a word: appending
+// costs far less than finding a word's place in a hash table, and most
+// short tokens of a word list are new words. A word that comes again soon
+// after is caught by a small table of recent words; when the list fills
+// its room, the repeats are dropped, so its room is at most four times its
+// distinct words, or the room a large English list needs where that is
+// more. Those left go when each length's words are put in order
+// (SortDistinct).
 class PackedSet {
  public:
   void insert(Packed word);
