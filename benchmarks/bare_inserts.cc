@@ -14,7 +14,7 @@ using toolkit::TclValue;
 using toolkit::Tk;
 using toolkit::Widget;
 
-double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::string>& lines) {
+double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::string>& lines, InsertAt at) {
   Widget text = tk.create("text", tk.root());
   // Removed however the measure ends, so that no widget is left behind.
   struct Removed {
@@ -41,8 +41,10 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
   std::vector<TclValue> values;
   values.reserve(lines.size());
   for (const std::string& line : lines) values.emplace_back(toolkit::NewText(line));
+  const std::string index = at == InsertAt::kEnd ? "end" : "bare_end";
+  if (at == InsertAt::kMark) tk.call({text.path(), "mark", "set", index, "end"});
   Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"),
-                      interpreter.Word("end"), nullptr};
+                      interpreter.Word(index), nullptr};
 
   const auto started = std::chrono::steady_clock::now();
   for (const TclValue& value : values) {

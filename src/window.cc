@@ -133,10 +133,10 @@ void OnGenerate(Window& window) {
   if (!names.ok()) throw std::runtime_error(names.error());
 
   window.names_text.erase("1.0", "end");
-  const toolkit::TextInserter append = window.names_text.inserter("end");
   try {
+    const toolkit::TextAppender lines(window.names_text);
     names.value().ForEachLine(
-        [&](std::string_view before, std::string_view after) { append.insert({before, after, "\n"}); });
+        [&](std::string_view before, std::string_view after) { lines.append({before, after, "\n"}); });
   } catch (...) {
     // The longer words are put in order while the first lines are written,
     // which may fail for lack of memory, as may an insert: part of a list

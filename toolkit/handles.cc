@@ -35,7 +35,7 @@ void Widget::insert(std::string_view index,
   inserter(index).insert(pieces);
 }
 
-TextInserter Widget::inserter(std::string_view index) {
+TextInserter Widget::inserter(std::string_view index) const {
   Interpreter& interpreter = InterpreterOf(*tk_);
   return TextInserter(tk_, interpreter.Word(path_), interpreter.Word("insert"),
                       interpreter.Word(std::string(index)));
@@ -69,6 +69,28 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
   }
   Tcl_Obj* words[] = {path_, insert_, index_, line.get()};
   interpreter.RunWidgetCommand(words, 4);
+}
+
+namespace {
+
+// The mark a TextAppender appends at; one name for all, so that the
+// interpreter holds one word for it however many presses there are.
+constexpr char kAppendMark[] = "toolkit_append";
+
+}  // namespace
+
+TextAppender::TextAppender(const Widget& text)
+    : tk_(text.tk_), path_(text.path()), inserter_(text.inserter(kAppendMark)) {
+  tk_->call({path_, "mark", "set", kAppendMark, "end"});
+  tk_->call({path_, "mark", "gravity", kAppendMark, "right"});
+}
+
+TextAppender::~TextAppender() {
+  try {
+    tk_->call({path_, "mark", "unset", kAppendMark});
+  } catch (const Error&) {
+    // The widget is gone, and its marks with it.
+  }
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {

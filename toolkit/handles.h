@@ -1,9 +1,11 @@
-// Handles of what lives in a Tk's interpreter: widgets, the inserter of a
-// text widget, and global variables holding text or a whole number.
+// Handles of what lives in a Tk's interpreter: widgets, the inserter and
+// the appender of a text widget, and global variables holding text or a
+// whole number.
 //
 // A handle names a thing and owns nothing: Tk owns the widget or variable,
 // and the Tk object that made a handle must outlive it. Handles are copied
-// freely. Each call runs one Tcl command, every value its own word.
+// freely. The one exception is a TextAppender, which owns the mark it
+// appends at. Each call runs one Tcl command, every value its own word.
 #ifndef TOOLKIT_HANDLES_H_
 #define TOOLKIT_HANDLES_H_
 
@@ -42,6 +44,32 @@ class TextInserter {
   Tcl_Obj* index_;
 };
 
+class Widget;
+
+// Appends text at the end of one text widget, again and again, through a
+// mark of its own: Tk finds a mark by its name at once, where it works
+// "end" out anew for every insert. Text inserted at the mark goes before
+// it (its gravity is right), so the mark stays at the end. Owns the mark:
+// sets it when made and unsets it when destroyed.
+// REQUIRES: the widget has no other TextAppender at the same time.
+class TextAppender {
+ public:
+  // Throws Error if Tk refuses the mark: no text widget at that path.
+  explicit TextAppender(const Widget& text);
+  ~TextAppender();
+  TextAppender(const TextAppender&) = delete;
+  TextAppender& operator=(const TextAppender&) = delete;
+
+  // Appends the text made of `pieces`, one after another: one insert,
+  // however many pieces. Throws Error as TextInserter::insert does.
+  void append(std::initializer_list<std::string_view> pieces) const { inserter_.insert(pieces); }
+
+ private:
+  Tk* tk_;
+  std::string path_;
+  TextInserter inserter_;
+};
+
 // A widget in the interpreter; "." is the main window.
 class Widget {
  public:
@@ -71,7 +99,7 @@ class Widget {
               std::initializer_list<std::string_view> pieces);
 
   // What inserts before `index` many times over. Same REQUIRES as insert.
-  TextInserter inserter(std::string_view index);
+  TextInserter inserter(std::string_view index) const;
 
   // Tk's `delete`: removes the text from `first` up to `last`. Throws Error.
   void erase(std::string_view first, std::string_view last);
@@ -81,6 +109,7 @@ class Widget {
   std::vector<std::string> operation(std::string_view name) const;
 
  private:
+  friend class TextAppender;
   Tk* tk_ = nullptr;
   std::string path_;
 };

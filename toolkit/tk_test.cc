@@ -71,6 +71,56 @@ TEST_F(TkTest, InserterJoinsPiecesIntoOneInsert) {
   EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "4");
 }
 
+// The appender writes at the end whatever the text holds and wherever the
+// cursor is, moves the cursor as inserting at "end" does, and leaves no
+// mark of its own behind; a widget gone under it is no fault of its end.
+TEST_F(TkTest, AppenderWritesAtTheEndAndLeavesNoMark) {
+  Widget text_area = tk_->create("text", tk_->root());
+  Widget at_end = tk_->create("text", tk_->root());
+  for (const Widget& text : {text_area, at_end}) {
+    tk_->call({text.path(), "insert", "end", "first\nsecond"});
+    tk_->call({text.path(), "mark", "set", "insert", "1.2"});
+  }
+  const std::string marks = tk_->call({text_area.path(), "mark", "names"});
+  {
+    const TextAppender lines(text_area);
+    const TextInserter append = at_end.inserter("end");
+    for (const auto& pieces : {std::initializer_list<std::string_view>{"\n", "ab"},
+                               std::initializer_list<std::string_view>{"域名", "\n"},
+                               std::initializer_list<std::string_view>{"[exit 7]"}}) {
+      lines.append(pieces);
+      append.insert(pieces);
+    }
+  }
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "first\nsecond\nab域名\n[exit 7]");
+  EXPECT_EQ(tk_->call({text_area.path(), "index", "insert"}), tk_->call({at_end.path(), "index", "insert"}));
+  EXPECT_EQ(tk_->call({text_area.path(), "mark", "names"}), marks);
+
+  // Emptied, as a press empties it, the cursor goes along with the lines.
+  for (Widget text : {text_area, at_end}) text.erase("1.0", "end");
+  {
+    const TextAppender lines(text_area);
+    const TextInserter append = at_end.inserter("end");
+    lines.append({"a\n"});
+    append.insert({"a\n"});
+  }
+  EXPECT_EQ(tk_->call({text_area.path(), "index", "insert"}), tk_->call({at_end.path(), "index", "insert"}));
+
+  const TextAppender lines(text_area);
+  tk_->call({"destroy", text_area.path()});
+  try {
+    lines.append({"x"});
+    FAIL() << "appended to a destroyed widget";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("invalid command name"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(TkTest, AppenderRefusesWhatIsNoTextWidget) {
+  Widget entry = tk_->create("entry", tk_->root());
+  EXPECT_THROW(TextAppender{entry}, Error);
+}
+
 // Text that Tcl writes in a form of its own (NUL, anything beyond ASCII)
 // is found at any place of a line, whichever piece holds it, even cut
 // between two pieces, and arrives as it was; the test looks at eight bytes
