@@ -6,6 +6,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -98,11 +99,20 @@ TEST_F(FetchTest, EachFetchIsANewRequest) {
 TEST_F(FetchTest, PiecesAreWhatTheSerialiserWritesIntoMemory) {
   std::string large;
   for (int i = 0; i < 20'000; ++i) large += "Word" + std::to_string(i) + " <b>bold</b> &amp; café\n";
+  // Long texts, which the serialiser writes whole and which are encoded a
+  // part at a time, with characters of every length cut where a part ends;
+  // in Latin-1, characters it lacks become references as they are encoded.
+  std::string mixed, latin1;
+  while (mixed.size() < 300'000) mixed += "é域😀x\n";
+  while (latin1.size() < 300'000) latin1 += "caf\xe9 &#x57DF; &#x1F600;\n";
   const std::string bodies[] = {
       "Cat\ndog\nOx\n",
       std::string("nul\0inside\n", 11),
       "<meta charset=\"iso-8859-1\">caf\xe9\n",
       large,
+      mixed,
+      "<meta charset=\"utf-8\">" + mixed,
+      "<meta charset=\"iso-8859-1\">" + latin1,
   };
   for (const std::string& body : bodies) {
     server_.set_reply(Reply::Ok(body));
@@ -115,6 +125,24 @@ TEST_F(FetchTest, PiecesAreWhatTheSerialiserWritesIntoMemory) {
       EXPECT_GT(pieces, 1u) << "the markup should come in pieces";
     }
   }
+}
+
+// A long text, which the serialiser writes whole, reaches the sink in
+// pieces as it is encoded: it is never held a second time, encoded, and the
+// sink's work on it need not wait until all of it has been encoded.
+TEST_F(FetchTest, ALongTextComesInPiecesAsItIsEncoded) {
+  std::string body;
+  while (body.size() < (size_t{4} << 20)) body += "word\n";
+  server_.set_reply(Reply::Ok(body));
+  size_t largest = 0, total = 0;
+  Result<size_t> fetched = FetchSerialised(address(), [&](std::string_view piece) {
+    largest = std::max(largest, piece.size());
+    total += piece.size();
+    return true;
+  });
+  ASSERT_TRUE(fetched.ok()) << fetched.error();
+  EXPECT_GT(total, body.size());
+  EXPECT_LE(largest, size_t{512} << 10) << "a piece of " << largest << " bytes, of " << total;
 }
 
 // The charset of Content-Type reaches the parser as libxml2's own loader

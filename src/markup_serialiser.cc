@@ -4,6 +4,8 @@
 #include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
 
+#include <algorithm>
+
 namespace {
 
 // Where the serialiser writes: the caller's sink, kept from throwing into
@@ -28,6 +30,23 @@ int WriteToSink(void* context, const char* bytes, int length) noexcept {
   return length;
 }
 
+// The most the encoding buffer is handed at once: libxml2 2.14 and later
+// encode at most 64 KiB of what is waiting each time they are written to,
+// and the rest only when the buffer is closed, all at once.
+constexpr int kEncodedSlice = 64 << 10;
+
+// Hands what the serialiser wrote on to the encoding buffer `context`, a
+// slice at a time, so that each slice is encoded and reaches the sink
+// before the next: a long text, which the serialiser writes whole, is
+// neither held twice nor scanned only after it has all been encoded.
+int WriteToEncoder(void* context, const char* bytes, int length) noexcept {
+  auto* encoded = static_cast<xmlOutputBufferPtr>(context);
+  for (int at = 0; at < length; at += kEncodedSlice) {
+    if (xmlOutputBufferWrite(encoded, std::min(kEncodedSlice, length - at), bytes + at) < 0) return -1;
+  }
+  return length;
+}
+
 // Writes `doc` through `sink`; whether the serialiser succeeded.
 bool Write(xmlDocPtr doc, SinkState* sink) {
   xmlCharEncodingHandlerPtr encoder = nullptr;
@@ -45,12 +64,20 @@ bool Write(xmlDocPtr doc, SinkState* sink) {
     if (encoder == nullptr) encoder = xmlFindCharEncodingHandler("ascii");
   }
 #endif
-  xmlOutputBufferPtr out = xmlOutputBufferCreateIO(WriteToSink, nullptr, sink, encoder);
-  if (out == nullptr) return false;
-  htmlDocContentDumpFormatOutput(out, doc, nullptr, 1);
-  const bool failed = out->error != 0;
-  // Closing flushes what is left.
-  return xmlOutputBufferClose(out) >= 0 && !failed;
+  // The serialiser writes into a buffer of its own, which hands everything
+  // on to the one that encodes.
+  xmlOutputBufferPtr encoded = xmlOutputBufferCreateIO(WriteToSink, nullptr, sink, encoder);
+  if (encoded == nullptr) return false;
+  xmlOutputBufferPtr out = xmlOutputBufferCreateIO(WriteToEncoder, nullptr, encoded, nullptr);
+  bool ok = out != nullptr;
+  if (ok) {
+    htmlDocContentDumpFormatOutput(out, doc, nullptr, 1);
+    ok = out->error == 0;
+    // Closing flushes what is left, the first buffer into the second.
+    ok = xmlOutputBufferClose(out) >= 0 && ok;
+  }
+  ok = encoded->error == 0 && ok;
+  return xmlOutputBufferClose(encoded) >= 0 && ok;
 }
 
 }  // namespace
