@@ -96,8 +96,7 @@ void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
   for (;;) {
     // Before the first piece the document is still being fetched and
     // parsed, which may take long; once it is being written, the pieces
-    // come within milliseconds of each other, though libxml2 2.14 and later
-    // spend a few on a long text before they write it whole.
+    // come close after each other.
     Await(lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); },
           writing ? kWatchWhileWriting : kWatchBeforeSleeping);
     writing = true;

@@ -4,10 +4,9 @@
 //
 // Short pieces are copied into a few blocks of fixed size that the two
 // threads pass back and forth, so it holds at most kBlocks * kBlockBytes
-// beyond what a WordCollector holds. A long piece (libxml2 2.14 and later
-// write a long text in one) is not copied: the two threads scan one part
-// each where it lies, and the caller's waits for the other before it
-// returns. Where the process may run on one CPU only, or no thread can be
+// beyond what a WordCollector holds. A long piece is not copied: the two
+// threads scan one part each where it lies, and the caller's waits for the
+// other before it returns. Where the process may run on one CPU only, or no thread can be
 // made, it scans on the caller's thread as a WordCollector does, and holds
 // no blocks. Its words and its errors are a WordCollector's, except that it
 // takes a single piece of over 1 GB, which a WordCollector refuses as too

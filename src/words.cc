@@ -141,8 +141,7 @@ struct WordCollector::State {
   // first kJoin bytes: the unfinished end carried from the last piece is
   // joined with those alone, and whatever is then unfinished lies in the
   // piece itself, which is scanned on where it lies. Joining the whole
-  // piece would copy every long one (libxml2 2.14 and later write a long
-  // text in one piece), as much again as the document.
+  // piece would copy every long one, as much again as the document.
   void ScanPiece(std::string_view piece) {
     if (!tail.empty() && piece.size() > kJoin) {
       const std::string_view head = piece.substr(0, kJoin);
