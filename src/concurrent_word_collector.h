@@ -6,11 +6,11 @@
 // threads pass back and forth, so it holds at most kBlocks * kBlockBytes
 // beyond what a WordCollector holds. A long piece is not copied: the two
 // threads scan one part each where it lies, and the caller's waits for the
-// other before it returns. Where the process may run on one CPU only, or no thread can be
-// made, it scans on the caller's thread as a WordCollector does, and holds
-// no blocks. Its words and its errors are a WordCollector's, except that it
-// takes a single piece of over 1 GB, which a WordCollector refuses as too
-// large, since it never scans that much at once.
+// other before it returns. Where the process may run on one CPU only, or no
+// thread can be made, it scans on the caller's thread as a WordCollector
+// does, and holds no blocks. Its words and its errors are a WordCollector's,
+// except that it takes a single piece of over 1 GB, which a WordCollector
+// refuses as too large, since it never scans that much at once.
 //
 // Owns its thread: the destructor ends it, whatever the pass had reached.
 // It is for one caller's thread at a time.

@@ -25,6 +25,17 @@ const std::string kHostile[] = {
     "a\tb",
 };
 
+// The message of the Error that `act` throws; "" if it throws none.
+template <typename Act>
+std::string ErrorOf(Act act) {
+  try {
+    act();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 class TkTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -108,12 +119,8 @@ TEST_F(TkTest, AppenderWritesAtTheEndAndLeavesNoMark) {
 
   const TextAppender lines(text_area);
   tk_->call({"destroy", text_area.path()});
-  try {
-    lines.append({"x"});
-    FAIL() << "appended to a destroyed widget";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("invalid command name"), std::string::npos) << e.what();
-  }
+  const std::string error = ErrorOf([&] { lines.append({"x"}); });
+  EXPECT_NE(error.find("invalid command name"), std::string::npos) << "appending to a destroyed widget: " << error;
 }
 
 TEST_F(TkTest, AppenderRefusesWhatIsNoTextWidget) {
@@ -152,12 +159,8 @@ TEST_F(TkTest, InserterReportsWhatTkRefuses) {
   }
   const TextInserter append = text_area.inserter("end");
   tk_->call({"destroy", text_area.path()});
-  try {
-    append.insert({"x"});
-    FAIL() << "inserted into a destroyed widget";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("invalid command name"), std::string::npos) << e.what();
-  }
+  const std::string error = ErrorOf([&] { append.insert({"x"}); });
+  EXPECT_NE(error.find("invalid command name"), std::string::npos) << "inserting into a destroyed widget: " << error;
 }
 
 // A text longer than Tcl takes fails whole, with a sentence, rather than
