@@ -41,33 +41,42 @@ TextInserter Widget::inserter(std::string_view index) const {
                       interpreter.Word(std::string(index)));
 }
 
-void TextInserter::insert(std::initializer_list<std::string_view> pieces) const {
-  // A press makes one of these per line, so the text's Tcl value is reused
-  // whenever Tk kept no hold on it, and the pieces are copied straight into
-  // it; only text that is not plain ASCII is converted and written again.
-  Interpreter& interpreter = InterpreterOf(*tk_);
-  TclValue& line = interpreter.line;
+namespace {
+
+// Makes `line` hold the text of `pieces` in Tcl's form and returns it. A
+// press makes one of these per line, so the value is reused whenever Tk
+// kept no hold on it, and the pieces are copied straight into it; only
+// text that is not plain ASCII is converted and written again, through
+// `converted`. Throws Error if the text is longer than Tcl takes.
+Tcl_Obj* FillLine(TclValue& line, std::string& converted, std::initializer_list<std::string_view> pieces) {
   if (!line || Tcl_IsShared(line.get())) line = TclValue(Tcl_NewObj());
+  Tcl_Obj* value = line.get();
   size_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  // Tcl leaves the new length's bytes for the caller to fill. Emptying the
-  // value first makes it plain text with nothing else cached of it, even
-  // when the new length is the old one.
-  Tcl_GetString(line.get());
-  Tcl_SetObjLength(line.get(), 0);
-  Tcl_SetObjLength(line.get(), TextLength(length));
-  char* bytes = Tcl_GetString(line.get());
+  // Tcl leaves the new length's bytes for the caller to fill, and forgets
+  // whatever else it cached of the old text, but only when the length
+  // changes: a line as long as the one before is emptied first.
+  const Tcl_Size new_length = TextLength(length);
+  if (value->bytes != nullptr && value->length == new_length) Tcl_SetObjLength(value, 0);
+  Tcl_SetObjLength(value, new_length);
+  char* bytes = Tcl_GetString(value);
   char* end = bytes;
   for (std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
   if (!IsSameInTclForm(std::string_view(bytes, length))) {
     // The line converted whole: a character may be cut between two pieces.
-    std::string& converted = interpreter.line_bytes;
     converted.clear();
     AppendInternalForm(&converted, std::string_view(bytes, length));
-    Tcl_SetObjLength(line.get(), static_cast<Tcl_Size>(converted.size()));
-    std::copy(converted.begin(), converted.end(), Tcl_GetString(line.get()));
+    Tcl_SetObjLength(value, static_cast<Tcl_Size>(converted.size()));
+    std::copy(converted.begin(), converted.end(), Tcl_GetString(value));
   }
-  Tcl_Obj* words[] = {path_, insert_, index_, line.get()};
+  return value;
+}
+
+}  // namespace
+
+void TextInserter::insert(std::initializer_list<std::string_view> pieces) const {
+  Interpreter& interpreter = InterpreterOf(*tk_);
+  Tcl_Obj* words[] = {path_, insert_, index_, FillLine(interpreter.line, interpreter.line_bytes, pieces)};
   interpreter.RunWidgetCommand(words, 4);
 }
 
@@ -79,18 +88,69 @@ constexpr char kAppendMark[] = "toolkit_append";
 
 }  // namespace
 
+// What a TextAppender calls for each line: the widget command's procedure,
+// and the words of its insert.
+struct TextAppender::Command {
+  Tcl_Interp* interp;
+  Tcl_Command token;
+  Tcl_CmdInfo procedure;
+  Tcl_Obj* words[4];  // the path, "insert" and the mark, held by the interpreter; the line
+  TclValue line;
+  std::string line_bytes;
+  // Set by the trace: the procedure may no longer be called.
+  bool renamed = false;
+  bool deleted = false;
+
+  // Tcl's trace on the command: a C frame, which only notes what happened.
+  static void Traced(void* data, Tcl_Interp*, const char*, const char*, int flags) {
+    auto* command = static_cast<Command*>(data);
+    command->renamed = true;
+    if ((flags & TCL_TRACE_DELETE) != 0) command->deleted = true;
+  }
+};
+
 TextAppender::TextAppender(const Widget& text)
-    : tk_(text.tk_), path_(text.path()), inserter_(text.inserter(kAppendMark)) {
+    : tk_(text.tk_), path_(text.path()), command_(std::make_unique<Command>()) {
   tk_->call({path_, "mark", "set", kAppendMark, "end"});
   tk_->call({path_, "mark", "gravity", kAppendMark, "right"});
+  Interpreter& interpreter = InterpreterOf(*tk_);
+  Command& command = *command_;
+  command.interp = interpreter.get();
+  command.words[0] = interpreter.Word(path_);
+  command.words[1] = interpreter.Word("insert");
+  command.words[2] = interpreter.Word(kAppendMark);
+  command.token = Tcl_GetCommandFromObj(command.interp, command.words[0]);
+  if (command.token == nullptr || Tcl_GetCommandInfoFromToken(command.token, &command.procedure) == 0 ||
+      Tcl_TraceCommand(command.interp, path_.c_str(), TCL_TRACE_RENAME | TCL_TRACE_DELETE, Command::Traced,
+                       &command) != TCL_OK) {
+    Tcl_ResetResult(command.interp);
+    throw Error("invalid command name \"" + path_ + "\"", "");
+  }
 }
 
 TextAppender::~TextAppender() {
+  Command& command = *command_;
+  if (!command.deleted) {
+    // The trace follows the command to any new name.
+    TclValue name(Tcl_NewObj());
+    Tcl_GetCommandFullName(command.interp, command.token, name.get());
+    Tcl_UntraceCommand(command.interp, Tcl_GetString(name.get()), TCL_TRACE_RENAME | TCL_TRACE_DELETE,
+                       Command::Traced, &command);
+  }
   try {
     tk_->call({path_, "mark", "unset", kAppendMark});
   } catch (const Error&) {
     // The widget is gone, and its marks with it.
   }
+}
+
+void TextAppender::append(std::initializer_list<std::string_view> pieces) const {
+  Command& command = *command_;
+  if (command.renamed) throw Error("invalid command name \"" + path_ + "\"", "");
+  command.words[3] = FillLine(command.line, command.line_bytes, pieces);
+  Tcl_ResetResult(command.interp);
+  if (CallCommandProcedure(command.procedure, command.interp, 4, command.words) != TCL_OK)
+    InterpreterOf(*tk_).ThrowResult();
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {

@@ -5,11 +5,12 @@
 // A handle names a thing and owns nothing: Tk owns the widget or variable,
 // and the Tk object that made a handle must outlive it. Handles are copied
 // freely. The one exception is a TextAppender, which owns the mark it
-// appends at. Each call runs one Tcl command, every value its own word.
+// appends at and the trace on the widget's command. Each call runs one Tcl command, every value its own word.
 #ifndef TOOLKIT_HANDLES_H_
 #define TOOLKIT_HANDLES_H_
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,8 +50,10 @@ class Widget;
 // Appends text at the end of one text widget, again and again, through a
 // mark of its own: Tk finds a mark by its name at once, where it works
 // "end" out anew for every insert. Text inserted at the mark goes before
-// it (its gravity is right), so the mark stays at the end. Owns the mark:
-// sets it when made and unsets it when destroyed.
+// it (its gravity is right), so the mark stays at the end. The widget's
+// command is looked up once, and a trace on it tells when it is renamed or
+// deleted. Owns the mark and the trace: sets them when made and removes
+// them when destroyed.
 // REQUIRES: the widget has no other TextAppender at the same time.
 class TextAppender {
  public:
@@ -61,13 +64,17 @@ class TextAppender {
   TextAppender& operator=(const TextAppender&) = delete;
 
   // Appends the text made of `pieces`, one after another: one insert,
-  // however many pieces. Throws Error as TextInserter::insert does.
-  void append(std::initializer_list<std::string_view> pieces) const { inserter_.insert(pieces); }
+  // however many pieces. Throws Error with Tk's message if the widget
+  // refuses it, or "invalid command name" once the widget's command is
+  // renamed or deleted.
+  void append(std::initializer_list<std::string_view> pieces) const;
 
  private:
+  struct Command;
+
   Tk* tk_;
   std::string path_;
-  TextInserter inserter_;
+  std::unique_ptr<Command> command_;
 };
 
 // A widget in the interpreter; "." is the main window.

@@ -8,7 +8,7 @@
 
 namespace toolkit {
 
-size_t MaxTextBytes() { return static_cast<size_t>(TCL_SIZE_MAX) / 3; }
+size_t MaxTextBytes() { return kMaxTextBytes; }
 
 void PrepareTcl() {
   static const bool done = [] {
@@ -18,12 +18,10 @@ void PrepareTcl() {
   (void)done;
 }
 
-Tcl_Size TextLength(size_t bytes) {
-  if (bytes > MaxTextBytes())
-    throw Error("A text of " + std::to_string(bytes) + " bytes is longer than Tcl takes (" +
-                    std::to_string(MaxTextBytes()) + " bytes at most).",
-                "");
-  return static_cast<Tcl_Size>(bytes);
+void ThrowTooLong(size_t bytes) {
+  throw Error("A text of " + std::to_string(bytes) + " bytes is longer than Tcl takes (" +
+                  std::to_string(kMaxTextBytes) + " bytes at most).",
+              "");
 }
 
 namespace {

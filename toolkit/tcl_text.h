@@ -20,9 +20,20 @@ namespace toolkit {
 // process; later calls do nothing. Never fails.
 void PrepareTcl();
 
+// The most bytes of UTF-8 a text may have: Tcl's form of it may take three
+// bytes for one, and Tcl counts a text's bytes in Tcl_Size.
+inline constexpr size_t kMaxTextBytes = static_cast<size_t>(TCL_SIZE_MAX) / 3;
+
+// Throws the Error that a text of `bytes` bytes is longer than Tcl takes.
+[[noreturn]] void ThrowTooLong(size_t bytes);
+
 // The length of a text of `bytes` bytes of UTF-8, as Tcl counts it. Throws
-// Error when the text is longer than MaxTextBytes().
-Tcl_Size TextLength(size_t bytes);
+// Error when the text is longer than kMaxTextBytes. Inline: a press asks it
+// for every line.
+inline Tcl_Size TextLength(size_t bytes) {
+  if (bytes > kMaxTextBytes) ThrowTooLong(bytes);
+  return static_cast<Tcl_Size>(bytes);
+}
 
 // Whether `text` is the same bytes in UTF-8 and in Tcl's form: plain ASCII
 // without NUL. Never fails.

@@ -123,6 +123,32 @@ TEST_F(TkTest, AppenderWritesAtTheEndAndLeavesNoMark) {
   EXPECT_NE(error.find("invalid command name"), std::string::npos) << "appending to a destroyed widget: " << error;
 }
 
+// The appender calls the widget's procedure it looked up once, so it must
+// stop at once when the command is renamed or deleted, and let go of its
+// trace on the command when it goes (ASan sees any use of it after that).
+TEST_F(TkTest, AppenderStopsWhenTheWidgetsCommandIsRenamedOrDeleted) {
+  const struct {
+    const char* what;
+    const char* new_name;  // "" deletes the command
+  } kCases[] = {{"renamed", "renamed_text"}, {"deleted", ""}};
+  for (const auto& c : kCases) {
+    Widget text_area = tk_->create("text", tk_->root());
+    {
+      const TextAppender lines(text_area);
+      lines.append({"kept\n"});
+      tk_->call({"rename", text_area.path(), c.new_name});
+      const std::string error = ErrorOf([&] { lines.append({"lost\n"}); });
+      EXPECT_NE(error.find("invalid command name \"" + text_area.path() + "\""), std::string::npos)
+          << "appending after the command was " << c.what << ": " << error;
+    }
+    if (std::string(c.new_name).empty()) continue;
+    EXPECT_EQ(tk_->call({c.new_name, "get", "1.0", "end-1c"}), "kept\n");
+    // Renamed again and deleted, with no appender left to tell.
+    tk_->call({"rename", c.new_name, "renamed_again"});
+    tk_->call({"rename", "renamed_again", ""});
+  }
+}
+
 TEST_F(TkTest, AppenderRefusesWhatIsNoTextWidget) {
   Widget entry = tk_->create("entry", tk_->root());
   EXPECT_THROW(TextAppender{entry}, Error);
