@@ -5,7 +5,8 @@
 // A handle names a thing and owns nothing: Tk owns the widget or variable,
 // and the Tk object that made a handle must outlive it. Handles are copied
 // freely. The one exception is a TextAppender, which owns the mark it
-// appends at and the trace on the widget's command. Each call runs one Tcl command, every value its own word.
+// appends at and the trace on the widget's command. Each call runs one Tcl
+// command, every value its own word.
 #ifndef TOOLKIT_HANDLES_H_
 #define TOOLKIT_HANDLES_H_
 
