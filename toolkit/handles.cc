@@ -95,16 +95,15 @@ struct TextAppender::Command {
   Tcl_Command token;
   Tcl_CmdInfo procedure;
   Tcl_Obj* words[4];  // the path, "insert" and the mark, held by the interpreter; the line
-  TclValue line;
-  std::string line_bytes;
-  // Set by the trace: the procedure may no longer be called.
-  bool renamed = false;
+  // Set by the trace. Renamed or deleted, the procedure may no longer be
+  // called; deleted, the trace is gone with the command.
+  bool changed = false;
   bool deleted = false;
 
   // Tcl's trace on the command: a C frame, which only notes what happened.
   static void Traced(void* data, Tcl_Interp*, const char*, const char*, int flags) {
     auto* command = static_cast<Command*>(data);
-    command->renamed = true;
+    command->changed = true;
     if ((flags & TCL_TRACE_DELETE) != 0) command->deleted = true;
   }
 };
@@ -146,11 +145,12 @@ TextAppender::~TextAppender() {
 
 void TextAppender::append(std::initializer_list<std::string_view> pieces) const {
   Command& command = *command_;
-  if (command.renamed) throw Error("invalid command name \"" + path_ + "\"", "");
-  command.words[3] = FillLine(command.line, command.line_bytes, pieces);
+  if (command.changed) throw Error("invalid command name \"" + path_ + "\"", "");
+  Interpreter& interpreter = InterpreterOf(*tk_);
+  command.words[3] = FillLine(interpreter.line, interpreter.line_bytes, pieces);
   Tcl_ResetResult(command.interp);
   if (CallCommandProcedure(command.procedure, command.interp, 4, command.words) != TCL_OK)
-    InterpreterOf(*tk_).ThrowResult();
+    interpreter.ThrowResult();
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {

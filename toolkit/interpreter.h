@@ -66,8 +66,9 @@ class Interpreter {
   // A number not given before, for a name unique in this interpreter.
   int NextId() { return ++next_id_; }
 
-  // Reused for each TextInserter's text while nothing else holds it, and
-  // where that text is put together when it needs converting.
+  // Reused for each line a TextInserter or TextAppender writes while
+  // nothing else holds it, and where a line is put together when it needs
+  // converting.
   TclValue line;
   std::string line_bytes;
 
