@@ -1,5 +1,6 @@
 #include "benchmarks/bare_inserts.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "toolkit/interpreter.h"
@@ -41,16 +42,19 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
   std::vector<TclValue> values;
   values.reserve(lines.size());
   for (const std::string& line : lines) values.emplace_back(toolkit::NewText(line));
-  const std::string index = at == InsertAt::kEnd ? "end" : "bare_end";
-  if (at == InsertAt::kMark) tk.call({text.path(), "mark", "set", index, "end"});
+  const std::string index = at == InsertAt::kEnd ? "end" : "1.0";
   Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"),
                       interpreter.Word(index), nullptr};
-
-  const auto started = std::chrono::steady_clock::now();
-  for (const TclValue& value : values) {
+  auto insert = [&](const TclValue& value) {
     words[3] = value.get();
     if (toolkit::CallCommandProcedure(command, interp, 4, words) != TCL_OK) interpreter.ThrowResult();
-  }
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  if (at == InsertAt::kEnd)
+    std::for_each(values.begin(), values.end(), insert);
+  else
+    std::for_each(values.rbegin(), values.rend(), insert);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
   return took.count();
 }

@@ -14,14 +14,14 @@
 
 #include "toolkit/tk.h"
 
-// Where the bare inserts go: before "end", as most programs write, or
-// before a mark at the end, which Tk finds at once where it works "end"
-// out anew for each insert.
-enum class InsertAt { kEnd, kMark };
+// Where the bare inserts go: before "end", as most programs write, or at
+// the start, the last line first, as the window writes: Tk inserts at the
+// start of a text several times faster than at its end.
+enum class InsertAt { kEnd, kStartLastFirst };
 
 // Creates a text widget placed at `where` in the main window, inserts
-// `lines` at its end one by one, destroys it, and returns the seconds the
-// inserts took. Throws Error if Tk refuses any of it.
+// `lines` one by one so that they end up in their order, destroys it, and
+// returns the seconds the inserts took. Throws Error if Tk refuses any of it.
 double TimeBareInserts(toolkit::Tk& tk, const toolkit::Placement& where, const std::vector<std::string>& lines,
                        InsertAt at = InsertAt::kEnd);
 

@@ -10,7 +10,8 @@ ConcurrentWordOrder::ConcurrentWordOrder(WordGroups groups)
       ordered_(groups_.size()),
       most_words_(groups_.most_words()),
       most_bytes_(groups_.most_bytes()),
-      states_(groups_.size(), State::kWaiting) {
+      states_(groups_.size(), State::kWaiting),
+      next_(groups_.size()) {
   // One group needs no second thread.
   if (groups_.size() < 2 || !MayRunOnSeveralCpus()) return;
   try {
@@ -32,9 +33,9 @@ ConcurrentWordOrder::~ConcurrentWordOrder() {
 void ConcurrentWordOrder::Run() noexcept {
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (next_ < states_.size() && states_[next_] != State::kWaiting) ++next_;
-    if (abandoned_ || next_ == states_.size()) return;
-    const size_t k = next_++;
+    while (next_ > 0 && states_[next_ - 1] != State::kWaiting) --next_;
+    if (abandoned_ || next_ == 0) return;
+    const size_t k = --next_;
     states_[k] = State::kOrdering;
     lock.unlock();
     bool ordered = true;

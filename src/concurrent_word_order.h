@@ -1,8 +1,9 @@
 // Word groups put in order on a second thread, ahead of the caller, who
-// takes them one after another: a group the other thread has ordered comes
-// at once, one it has not started on the caller orders itself, and only one
-// it is ordering is waited for. So the short words may be written while the
-// long ones are still being put in order. Where the process may run on one
+// takes them one after another from the last (the longest words) to the
+// first: a group the other thread has ordered comes at once, one it has not
+// started on the caller orders itself, and only one it is ordering is
+// waited for. So the long words may be written while the short ones are
+// still being put in order. Where the process may run on one
 // CPU only, or no thread can be made, each group is ordered when it is
 // asked for.
 //
@@ -44,8 +45,8 @@ class ConcurrentWordOrder {
  private:
   enum class State : uint8_t { kWaiting, kOrdering, kOrdered };
 
-  // Orders the groups that no one has started on, in turn, until none is
-  // left or the caller goes. A group that fails to be ordered here (there
+  // Orders the groups that no one has started on, from the last to the
+  // first, until none is left or the caller goes. A group that fails to be ordered here (there
   // is no memory) is left for the caller, and this thread ends.
   void Run() noexcept;
 
@@ -59,7 +60,7 @@ class ConcurrentWordOrder {
   // Bumped, under the mutex, with each group this thread is done with.
   std::atomic<uint64_t> ordered_count_{0};
   std::vector<State> states_;
-  size_t next_ = 0;  // no group before it is still waiting for this thread
+  size_t next_;  // no group from it on is still waiting for this thread
   bool abandoned_ = false;
   std::thread thread_;
 };

@@ -48,23 +48,24 @@ std::vector<Texts> Expected(const std::string& document, size_t limit) {
   return expected;
 }
 
-// Each group comes whole and in order whichever thread ordered it: asked
-// for at once, when the other thread has yet to start; after a pause, when
-// it has ordered them all; and the last first, which the caller then orders
-// while the other thread may be on the first ones.
+// Each group comes whole and in order whichever thread ordered it, asked
+// for from the last to the first as a press asks: at once, when the other
+// thread has yet to start; after a pause, when it has ordered them all; and
+// asked for from the first, which the caller then orders itself while the
+// other thread may be on the last ones.
 TEST(ConcurrentWordOrderTest, EachGroupInOrderWhicheverThreadOrdersIt) {
   const std::string documents[] = {ManyLengths(), "b a", "", "One two three; one TWO Three four"};
   for (const std::string& document : documents) {
     for (size_t limit : {size_t{0}, size_t{6}, kAnyLength}) {
       const std::vector<Texts> expected = Expected(document, limit);
-      for (const char* way : {"at once", "after a pause", "last first"}) {
+      for (const char* way : {"at once", "after a pause", "first first"}) {
         SCOPED_TRACE(document.substr(0, 40) + ", limit " + std::to_string(limit) + ", " + way);
         ConcurrentWordOrder order(GroupsOf(document, limit));
         ASSERT_EQ(order.size(), expected.size());
         if (std::string(way) == "after a pause") std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const bool last_first = std::string(way) == "last first";
+        const bool first_first = std::string(way) == "first first";
         for (size_t n = 0; n < order.size(); ++n) {
-          const size_t k = last_first ? order.size() - 1 - n : n;
+          const size_t k = first_first ? n : order.size() - 1 - n;
           EXPECT_EQ(order.Group(k), expected[k]) << "group " << k;
         }
         // Asked again, the same.
@@ -89,7 +90,7 @@ TEST(ConcurrentWordOrderTest, EndsItsThreadWhenLeftPartWay) {
   const std::string document = ManyLengths();
   for (size_t asked : {size_t{0}, size_t{1}, size_t{3}}) {
     ConcurrentWordOrder order(GroupsOf(document, kAnyLength));
-    for (size_t k = 0; k < asked && k < order.size(); ++k) order.Group(k);
+    for (size_t k = 0; k < asked && k < order.size(); ++k) order.Group(order.size() - 1 - k);
     // Destroyed with groups left: its thread must end, or the test hangs.
   }
 }

@@ -39,26 +39,28 @@ struct PressInput {
 };
 
 // The lines of one press: the keyword joined to each word, on the side the
-// position code says; none at all without a code. The words are put in
-// order beside the caller, the longer ones while the first lines are being
-// written.
+// position code says; none at all without a code. They are given from the
+// last to the first, as a text area fills fastest (toolkit::TextPrepender),
+// and the words are put in order beside the caller, the shorter ones while
+// the last lines are being written.
 class Names {
  public:
   Names(std::string keyword, std::optional<std::string> position, WordGroups words);
 
-  // Calls `write(before, after)` for each line, in order; the line is
-  // `before`, `after` and a line feed. Throws std::bad_alloc if there is no
-  // memory to put the words in order.
+  // Calls `write(before, after)` for each line, from the last to the
+  // first; the line is `before`, `after` and a line feed. Throws
+  // std::bad_alloc if there is no memory to put the words in order.
   template <typename Write>
-  void ForEachLine(Write&& write) const {
+  void ForEachLineFromTheLast(Write&& write) const {
     if (!words_) return;
     const bool in_front = position_ == kKeywordInFront;
-    for (size_t k = 0; k < words_->size(); ++k) {
-      for (const std::string& word : words_->Group(k)) {
+    for (size_t k = words_->size(); k-- > 0;) {
+      const std::vector<std::string>& group = words_->Group(k);
+      for (auto word = group.rbegin(); word != group.rend(); ++word) {
         if (in_front)
-          write(std::string_view(keyword_), std::string_view(word));
+          write(std::string_view(keyword_), std::string_view(*word));
         else
-          write(std::string_view(word), std::string_view(keyword_));
+          write(std::string_view(*word), std::string_view(keyword_));
       }
     }
   }

@@ -14,11 +14,15 @@ namespace {
 
 const std::string kDocument = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
 
+// The text the lines make, as the window shows it: each line goes before
+// those given earlier.
 std::string Text(const Names& names) {
-  std::string text;
-  names.ForEachLine([&](std::string_view before, std::string_view after) {
-    text.append(before).append(after).append("\n");
+  std::vector<std::string> lines;
+  names.ForEachLineFromTheLast([&](std::string_view before, std::string_view after) {
+    lines.push_back(std::string(before).append(after).append("\n"));
   });
+  std::string text;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) text += *line;
   return text;
 }
 
@@ -103,7 +107,7 @@ TEST_F(PressTest, NamesBeyondTheTextLimitFail) {
   EXPECT_LE(under.value().text_size(), kMaxNamesText);
   EXPECT_EQ(under.value().lines(), words);
   size_t lines = 0;
-  under.value().ForEachLine([&](std::string_view before, std::string_view) {
+  under.value().ForEachLineFromTheLast([&](std::string_view before, std::string_view) {
     ++lines;
     EXPECT_EQ(before.size(), fitting);
   });

@@ -134,11 +134,13 @@ void OnGenerate(Window& window) {
 
   window.names_text.erase("1.0", "end");
   try {
-    const toolkit::TextAppender lines(window.names_text);
-    names.value().ForEachLine(
-        [&](std::string_view before, std::string_view after) { lines.append({before, after, "\n"}); });
+    // From the last line to the first: Tk inserts at the start of a text
+    // several times faster than at its end.
+    const toolkit::TextPrepender lines(window.names_text);
+    names.value().ForEachLineFromTheLast(
+        [&](std::string_view before, std::string_view after) { lines.prepend({before, after, "\n"}); });
   } catch (...) {
-    // The longer words are put in order while the first lines are written,
+    // The shorter words are put in order while the last lines are written,
     // which may fail for lack of memory, as may an insert: part of a list
     // would pass for the whole.
     try {

@@ -159,6 +159,27 @@ TEST_F(WindowTest, PressWritesOneNamePerWordWithinTheLimit) {
   }
 }
 
+// A list longer than the text area shows from its first name, with the
+// cursor after the last, wherever the last list was scrolled to and the
+// cursor left.
+TEST_F(WindowTest, PressShowsTheFirstNamesWithTheCursorAfterTheLast) {
+  std::string document;
+  for (int i = 0; i < 300; ++i) document += "w" + std::to_string(i) + "\n";
+  server_.set_reply(Reply::Ok(document));
+  SelectInCombobox("6");
+  TypeKeyword("abc");
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_EQ(Press(), "");
+    EXPECT_EQ(Tcl({w_->names_text.path(), "index", "@0,0"}), "1.0") << "press " << press;
+    EXPECT_EQ(Tcl({w_->names_text.path(), "index", "insert"}), Tcl({w_->names_text.path(), "index", "end-1c"}))
+        << "press " << press;
+    // Scrolled half way down, the cursor in the middle.
+    Tcl({w_->names_text.path(), "yview", "moveto", "0.5"});
+    Tcl({w_->names_text.path(), "mark", "set", "insert", "150.2"});
+    w_->toolkit->update();
+  }
+}
+
 TEST_F(WindowTest, BeforeAnyChoiceTheLimitIsOne) {
   server_.set_reply(Reply::Ok(kDocument));
   TypeKeyword("go");

@@ -80,21 +80,13 @@ void TextInserter::insert(std::initializer_list<std::string_view> pieces) const 
   interpreter.RunWidgetCommand(words, 4);
 }
 
-namespace {
-
-// The mark a TextAppender appends at; one name for all, so that the
-// interpreter holds one word for it however many presses there are.
-constexpr char kAppendMark[] = "toolkit_append";
-
-}  // namespace
-
-// What a TextAppender calls for each line: the widget command's procedure,
-// and the words of its insert.
-struct TextAppender::Command {
+// What a TextPrepender calls for each line: the widget command's
+// procedure, and the words of its insert.
+struct TextPrepender::Command {
   Tcl_Interp* interp;
   Tcl_Command token;
   Tcl_CmdInfo procedure;
-  Tcl_Obj* words[4];  // the path, "insert" and the mark, held by the interpreter; the line
+  Tcl_Obj* words[4];  // the path, "insert" and "1.0", held by the interpreter; the line
   // Set by the trace. Renamed or deleted, the procedure may no longer be
   // called; deleted, the trace is gone with the command.
   bool changed = false;
@@ -108,16 +100,14 @@ struct TextAppender::Command {
   }
 };
 
-TextAppender::TextAppender(const Widget& text)
+TextPrepender::TextPrepender(const Widget& text)
     : tk_(text.tk_), path_(text.path()), command_(std::make_unique<Command>()) {
-  tk_->call({path_, "mark", "set", kAppendMark, "end"});
-  tk_->call({path_, "mark", "gravity", kAppendMark, "right"});
   Interpreter& interpreter = InterpreterOf(*tk_);
   Command& command = *command_;
   command.interp = interpreter.get();
   command.words[0] = interpreter.Word(path_);
   command.words[1] = interpreter.Word("insert");
-  command.words[2] = interpreter.Word(kAppendMark);
+  command.words[2] = interpreter.Word("1.0");
   command.token = Tcl_GetCommandFromObj(command.interp, command.words[0]);
   if (command.token == nullptr || Tcl_GetCommandInfoFromToken(command.token, &command.procedure) == 0 ||
       Tcl_TraceCommand(command.interp, path_.c_str(), TCL_TRACE_RENAME | TCL_TRACE_DELETE, Command::Traced,
@@ -127,23 +117,17 @@ TextAppender::TextAppender(const Widget& text)
   }
 }
 
-TextAppender::~TextAppender() {
+TextPrepender::~TextPrepender() {
   Command& command = *command_;
-  if (!command.deleted) {
-    // The trace follows the command to any new name.
-    TclValue name(Tcl_NewObj());
-    Tcl_GetCommandFullName(command.interp, command.token, name.get());
-    Tcl_UntraceCommand(command.interp, Tcl_GetString(name.get()), TCL_TRACE_RENAME | TCL_TRACE_DELETE,
-                       Command::Traced, &command);
-  }
-  try {
-    tk_->call({path_, "mark", "unset", kAppendMark});
-  } catch (const Error&) {
-    // The widget is gone, and its marks with it.
-  }
+  if (command.deleted) return;
+  // The trace follows the command to any new name.
+  TclValue name(Tcl_NewObj());
+  Tcl_GetCommandFullName(command.interp, command.token, name.get());
+  Tcl_UntraceCommand(command.interp, Tcl_GetString(name.get()), TCL_TRACE_RENAME | TCL_TRACE_DELETE,
+                     Command::Traced, &command);
 }
 
-void TextAppender::append(std::initializer_list<std::string_view> pieces) const {
+void TextPrepender::prepend(std::initializer_list<std::string_view> pieces) const {
   Command& command = *command_;
   if (command.changed) throw Error("invalid command name \"" + path_ + "\"", "");
   Interpreter& interpreter = InterpreterOf(*tk_);

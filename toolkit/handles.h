@@ -1,12 +1,12 @@
 // Handles of what lives in a Tk's interpreter: widgets, the inserter and
-// the appender of a text widget, and global variables holding text or a
+// the prepender of a text widget, and global variables holding text or a
 // whole number.
 //
 // A handle names a thing and owns nothing: Tk owns the widget or variable,
 // and the Tk object that made a handle must outlive it. Handles are copied
-// freely. The one exception is a TextAppender, which owns the mark it
-// appends at and the trace on the widget's command. Each call runs one Tcl
-// command, every value its own word.
+// freely. The one exception is a TextPrepender, which owns the trace on
+// the widget's command. Each call runs one Tcl command, every value its
+// own word.
 #ifndef TOOLKIT_HANDLES_H_
 #define TOOLKIT_HANDLES_H_
 
@@ -48,27 +48,27 @@ class TextInserter {
 
 class Widget;
 
-// Appends text at the end of one text widget, again and again, through a
-// mark of its own: Tk finds a mark by its name at once, where it works
-// "end" out anew for every insert. Text inserted at the mark goes before
-// it (its gravity is right), so the mark stays at the end. The widget's
-// command is looked up once, and a trace on it tells when it is renamed or
-// deleted. Owns the mark and the trace: sets them when made and removes
-// them when destroyed.
-// REQUIRES: the widget has no other TextAppender at the same time.
-class TextAppender {
+// Inserts text at the start of one text widget, again and again, so that
+// the text inserted last comes first: the way to fill a text widget with
+// many lines is from its last line to its first. For an insert at the
+// start Tk finds the place at once and works out little of what changed,
+// where before "end" (or a mark there) it walks the text's whole tree,
+// more than once, for every insert. The widget's command is looked up
+// once, and a trace on it tells when it is renamed or deleted. Owns the
+// trace: sets it when made and removes it when destroyed.
+class TextPrepender {
  public:
-  // Throws Error if Tk refuses the mark: no text widget at that path.
-  explicit TextAppender(const Widget& text);
-  ~TextAppender();
-  TextAppender(const TextAppender&) = delete;
-  TextAppender& operator=(const TextAppender&) = delete;
+  // Throws Error if there is no widget at that path.
+  explicit TextPrepender(const Widget& text);
+  ~TextPrepender();
+  TextPrepender(const TextPrepender&) = delete;
+  TextPrepender& operator=(const TextPrepender&) = delete;
 
-  // Appends the text made of `pieces`, one after another: one insert,
-  // however many pieces. Throws Error with Tk's message if the widget
-  // refuses it, or "invalid command name" once the widget's command is
-  // renamed or deleted.
-  void append(std::initializer_list<std::string_view> pieces) const;
+  // Inserts the text made of `pieces`, one after another, at the start:
+  // one insert, however many pieces. Throws Error with Tk's message if the
+  // widget refuses it (it is no text widget), or "invalid command name"
+  // once the widget's command is renamed or deleted.
+  void prepend(std::initializer_list<std::string_view> pieces) const;
 
  private:
   struct Command;
@@ -117,7 +117,7 @@ class Widget {
   std::vector<std::string> operation(std::string_view name) const;
 
  private:
-  friend class TextAppender;
+  friend class TextPrepender;
   Tk* tk_ = nullptr;
   std::string path_;
 };

@@ -66,7 +66,7 @@ class Interpreter {
   // A number not given before, for a name unique in this interpreter.
   int NextId() { return ++next_id_; }
 
-  // Reused for each line a TextInserter or TextAppender writes while
+  // Reused for each line a TextInserter or TextPrepender writes while
   // nothing else holds it, and where a line is put together when it needs
   // converting.
   TclValue line;

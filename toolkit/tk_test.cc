@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toolkit {
 namespace {
@@ -82,51 +84,53 @@ TEST_F(TkTest, InserterJoinsPiecesIntoOneInsert) {
   EXPECT_EQ(tk_->call({text_area.path(), "count", "-lines", "1.0", "end"}), "4");
 }
 
-// The appender writes at the end whatever the text holds and wherever the
-// cursor is, moves the cursor as inserting at "end" does, and leaves no
-// mark of its own behind; a widget gone under it is no fault of its end.
-TEST_F(TkTest, AppenderWritesAtTheEndAndLeavesNoMark) {
+// Lines given from the last to the first, each at the start of an emptied
+// text area as a press writes them, make the same text as the same lines
+// inserted at "end" from the first, and leave the cursor and the marks
+// where those leave them; whatever a text holds already follows what is
+// prepended. A widget gone under the prepender is no fault of its end.
+TEST_F(TkTest, PrependerFillsAsInsertingAtTheEndDoesAndLeavesNoMark) {
   Widget text_area = tk_->create("text", tk_->root());
   Widget at_end = tk_->create("text", tk_->root());
   for (const Widget& text : {text_area, at_end}) {
     tk_->call({text.path(), "insert", "end", "first\nsecond"});
     tk_->call({text.path(), "mark", "set", "insert", "1.2"});
+    tk_->call({text.path(), "delete", "1.0", "end"});
   }
+  // Each line in three pieces, as a press gives them.
+  const std::vector<std::array<std::string_view, 3>> lines = {
+      {"ab", "", "\n"}, {"域", "名", "\n"}, {"[exit 7]", "$x{", "\n"}, {"", "", "\n"}};
   const std::string marks = tk_->call({text_area.path(), "mark", "names"});
   {
-    const TextAppender lines(text_area);
+    const TextPrepender prepender(text_area);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+      prepender.prepend({(*line)[0], (*line)[1], (*line)[2]});
     const TextInserter append = at_end.inserter("end");
-    for (const auto& pieces : {std::initializer_list<std::string_view>{"\n", "ab"},
-                               std::initializer_list<std::string_view>{"域名", "\n"},
-                               std::initializer_list<std::string_view>{"[exit 7]"}}) {
-      lines.append(pieces);
-      append.insert(pieces);
-    }
+    for (const auto& line : lines) append.insert({line[0], line[1], line[2]});
   }
-  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "first\nsecond\nab域名\n[exit 7]");
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "ab\n域名\n[exit 7]$x{\n\n");
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end"}),
+            tk_->call({at_end.path(), "get", "1.0", "end"}));
   EXPECT_EQ(tk_->call({text_area.path(), "index", "insert"}), tk_->call({at_end.path(), "index", "insert"}));
   EXPECT_EQ(tk_->call({text_area.path(), "mark", "names"}), marks);
 
-  // Emptied, as a press empties it, the cursor goes along with the lines.
-  for (Widget text : {text_area, at_end}) text.erase("1.0", "end");
   {
-    const TextAppender lines(text_area);
-    const TextInserter append = at_end.inserter("end");
-    lines.append({"a\n"});
-    append.insert({"a\n"});
+    const TextPrepender prepender(text_area);
+    prepender.prepend({"new\n"});
   }
-  EXPECT_EQ(tk_->call({text_area.path(), "index", "insert"}), tk_->call({at_end.path(), "index", "insert"}));
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "new\nab\n域名\n[exit 7]$x{\n\n");
 
-  const TextAppender lines(text_area);
+  const TextPrepender prepender(text_area);
   tk_->call({"destroy", text_area.path()});
-  const std::string error = ErrorOf([&] { lines.append({"x"}); });
-  EXPECT_NE(error.find("invalid command name"), std::string::npos) << "appending to a destroyed widget: " << error;
+  const std::string error = ErrorOf([&] { prepender.prepend({"x"}); });
+  EXPECT_NE(error.find("invalid command name"), std::string::npos)
+      << "prepending to a destroyed widget: " << error;
 }
 
-// The appender calls the widget's procedure it looked up once, so it must
+// The prepender calls the widget's procedure it looked up once, so it must
 // stop at once when the command is renamed or deleted, and let go of its
 // trace on the command when it goes (ASan sees any use of it after that).
-TEST_F(TkTest, AppenderStopsWhenTheWidgetsCommandIsRenamedOrDeleted) {
+TEST_F(TkTest, PrependerStopsWhenTheWidgetsCommandIsRenamedOrDeleted) {
   const struct {
     const char* what;
     const char* new_name;  // "" deletes the command
@@ -134,24 +138,31 @@ TEST_F(TkTest, AppenderStopsWhenTheWidgetsCommandIsRenamedOrDeleted) {
   for (const auto& c : kCases) {
     Widget text_area = tk_->create("text", tk_->root());
     {
-      const TextAppender lines(text_area);
-      lines.append({"kept\n"});
+      const TextPrepender prepender(text_area);
+      prepender.prepend({"kept\n"});
       tk_->call({"rename", text_area.path(), c.new_name});
-      const std::string error = ErrorOf([&] { lines.append({"lost\n"}); });
+      const std::string error = ErrorOf([&] { prepender.prepend({"lost\n"}); });
       EXPECT_NE(error.find("invalid command name \"" + text_area.path() + "\""), std::string::npos)
-          << "appending after the command was " << c.what << ": " << error;
+          << "prepending after the command was " << c.what << ": " << error;
     }
     if (std::string(c.new_name).empty()) continue;
     EXPECT_EQ(tk_->call({c.new_name, "get", "1.0", "end-1c"}), "kept\n");
-    // Renamed again and deleted, with no appender left to tell.
+    // Renamed again and deleted, with no prepender left to tell.
     tk_->call({"rename", c.new_name, "renamed_again"});
     tk_->call({"rename", "renamed_again", ""});
   }
 }
 
-TEST_F(TkTest, AppenderRefusesWhatIsNoTextWidget) {
+// What is no text widget refuses the first line with Tk's own message, and
+// no widget at all the prepender itself.
+TEST_F(TkTest, PrependerRefusesWhatIsNoTextWidget) {
   Widget entry = tk_->create("entry", tk_->root());
-  EXPECT_THROW(TextAppender{entry}, Error);
+  const TextPrepender prepender(entry);
+  EXPECT_THROW(prepender.prepend({"x"}), Error);
+  EXPECT_EQ(entry.get(), "");
+
+  const Widget gone(tk_.get(), ".no_such_widget");
+  EXPECT_THROW(TextPrepender{gone}, Error);
 }
 
 // Text that Tcl writes in a form of its own (NUL, anything beyond ASCII)
