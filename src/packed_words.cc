@@ -61,15 +61,15 @@ void PackedSet::Merge(const PackedSet& other) {
   for (Packed word : other.words_) Append(word);
 }
 
-std::array<std::vector<Packed>, kMaxPacked + 1> PackedSet::TakeByLength() {
-  std::array<std::vector<Packed>, kMaxPacked + 1> by_length;
-  std::array<size_t, kMaxPacked + 1> counts{};
-  for (Packed word : words_) ++counts[PackedLength(word)];
-  for (size_t length = 0; length <= kMaxPacked; ++length) by_length[length].reserve(counts[length]);
-  for (Packed word : words_) by_length[PackedLength(word)].push_back(word);
-  if (has_empty_) by_length[0].push_back(0);
+std::vector<std::vector<Packed>> PackedSet::TakeByBucket() {
+  std::vector<std::vector<Packed>> buckets(kPackedBuckets);
+  std::array<size_t, kPackedBuckets> counts{};
+  for (Packed word : words_) ++counts[PackedBucket(word)];
+  for (size_t bucket = 0; bucket < kPackedBuckets; ++bucket) buckets[bucket].reserve(counts[bucket]);
+  for (Packed word : words_) buckets[PackedBucket(word)].push_back(word);
+  if (has_empty_) buckets[PackedBucket(0)].push_back(0);
   *this = PackedSet();
-  return by_length;
+  return buckets;
 }
 
 void PackedSet::Append(Packed word) {

@@ -34,6 +34,12 @@ inline Packed PackLowerCase(std::string_view word, bool* number) {
   return PackLowerCase(word, word.data() + word.size(), number);
 }
 
+// The bucket of the packed words of one length and one first byte: the
+// packed word's top two bytes, the length times 256 plus the first byte.
+// Buckets come in the order of the words they hold.
+inline constexpr size_t kPackedBuckets = (kMaxPacked + 1) << 8;
+constexpr size_t PackedBucket(Packed packed) { return static_cast<size_t>(packed >> 48); }
+
 // The word that `packed` holds.
 std::string Unpack(Packed packed);
 
@@ -52,9 +58,10 @@ class PackedSet {
   // Inserts each word of `other`.
   void Merge(const PackedSet& other);
 
-  // The words, those of each length apart (indexed by the length, 0 to
-  // kMaxPacked), in no order and perhaps repeated; the set is left empty.
-  std::array<std::vector<Packed>, kMaxPacked + 1> TakeByLength();
+  // The words, those of each length and first byte apart (indexed by
+  // PackedBucket()), in no order and perhaps repeated; the set is left
+  // empty. The buckets come in the words' order.
+  std::vector<std::vector<Packed>> TakeByBucket();
 
  private:
   // Appends `word` to the list, first making room if it is full.

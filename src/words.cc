@@ -244,24 +244,30 @@ Result<WordGroups> WordCollector::FinishInGroups() {
   if (state.ill_formed_at < 0) state.Scan("", /*last=*/true);
   if (state.ill_formed_at >= 0) return Finished::Fail(IllFormedAt(static_cast<uint64_t>(state.ill_formed_at)));
 
-  // The packed words of each length, and the others of the same length, in
-  // one group; the others are few, and put in order here.
+  // The packed words of each length and first byte, and the others of the
+  // same, in one group: the window writes the longest words first, and a
+  // group is put in order whole before any of its words is written. The
+  // others are few, and put in order here.
   std::vector<Candidate>& others = state.others;
   std::sort(others.begin(), others.end());
   others.erase(std::unique(others.begin(), others.end()), others.end());
-  std::array<std::vector<Packed>, kMaxPacked + 1> packed = state.packed.TakeByLength();
+  std::vector<std::vector<Packed>> packed = state.packed.TakeByBucket();
+  using Key = std::pair<size_t, uint8_t>;  // the length, and the first byte
+  auto other_key = [](const Candidate& other) { return Key(other.length, static_cast<uint8_t>(other.text[0])); };
   WordGroups groups;
-  size_t packed_length = 0;
+  size_t bucket = 0;
   auto next_other = others.begin();
   for (;;) {
-    while (packed_length <= kMaxPacked && packed[packed_length].empty()) ++packed_length;
-    const bool packed_left = packed_length <= kMaxPacked;
+    while (bucket < packed.size() && packed[bucket].empty()) ++bucket;
+    const bool packed_left = bucket < packed.size();
     if (!packed_left && next_other == others.end()) break;
+    const Key packed_key(bucket >> 8, static_cast<uint8_t>(bucket));
+    Key key = packed_left ? packed_key : other_key(*next_other);
+    if (next_other != others.end()) key = std::min(key, other_key(*next_other));
     WordGroups::Group group;
-    group.length = packed_left ? packed_length : next_other->length;
-    if (next_other != others.end()) group.length = std::min(group.length, next_other->length);
-    if (packed_left && group.length == packed_length) group.packed = std::move(packed[packed_length++]);
-    for (; next_other != others.end() && next_other->length == group.length; ++next_other)
+    group.length = key.first;
+    if (packed_left && key == packed_key) group.packed = std::move(packed[bucket++]);
+    for (; next_other != others.end() && other_key(*next_other) == key; ++next_other)
       group.others.push_back(std::move(next_other->text));
     groups.groups_.push_back(std::move(group));
   }

@@ -35,13 +35,13 @@ inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 Result<std::vector<std::string>> Words(std::string_view document,
                                        size_t max_length = kAnyLength);
 
-// The words of a finished pass grouped by their length, each group put in
-// order only when it is taken: a caller may write the shortest words while
-// another thread puts the longer ones in order. Owns its words.
+// The words of a finished pass grouped by their length and first byte, each
+// group put in order only when it is taken: a caller may write the longest
+// words while another thread puts the shorter ones in order. Owns its words.
 class WordGroups {
  public:
-  // The number of groups. The words of group k are all of one length, longer
-  // than those of group k - 1.
+  // The number of groups. The words of group k are all of one length, and
+  // come after those of group k - 1 in the order Words() gives.
   size_t size() const { return groups_.size(); }
 
   // At most how many words the groups hold, and how many bytes they make: a

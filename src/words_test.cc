@@ -481,11 +481,12 @@ size_t CodePoints(std::string_view word) {
       std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
-// Each group holds the words of one length, the lengths rising from group
-// to group, and the groups one after another are the words in order; the
-// bounds known before they are taken are never under what they hold. Packed
-// and other words of one length are merged in one group ("ab" and "é…").
-TEST(WordGroupsTest, OneLengthEachShortestFirst) {
+// Each group holds the words of one length and one first byte, no two
+// groups the same, and the groups one after another are the words in
+// order; the bounds known before they are taken are never under what they
+// hold. Packed and other words of one length and first byte are merged in
+// one group ("ab" and "aé").
+TEST(WordGroupsTest, OneLengthAndFirstByteEachInOrder) {
   const std::string documents[] = {
       kExample,
       "Ünïcödé 域名 😀—“quoted” ‘x’ İİ ΣΑΣ ab zz aé é ä a é; ,, éé ab AB straße STRASSE",
@@ -504,17 +505,19 @@ TEST(WordGroupsTest, OneLengthEachShortestFirst) {
       const size_t most_bytes = groups.value().most_bytes();
       Texts all;
       size_t bytes = 0;
-      size_t last_length = 0;
+      std::pair<size_t, std::string> last_kind;
       for (size_t k = 0; k < groups.value().size(); ++k) {
         const Texts group = groups.value().Take(k);
         ASSERT_FALSE(group.empty()) << "group " << k;
-        const size_t length = CodePoints(group.front());
+        // The length, and the first byte (none for the empty word).
+        const std::pair<size_t, std::string> kind(CodePoints(group.front()), group.front().substr(0, 1));
         if (k > 0) {
-          EXPECT_GT(length, last_length) << "group " << k;
+          EXPECT_GT(kind, last_kind) << "group " << k << " after another of its kind or a later one";
         }
-        last_length = length;
+        last_kind = kind;
         for (const std::string& word : group) {
-          EXPECT_EQ(CodePoints(word), length) << word << " in group " << k;
+          EXPECT_EQ(CodePoints(word), kind.first) << word << " in group " << k;
+          EXPECT_EQ(word.substr(0, 1), kind.second) << word << " in group " << k;
           bytes += word.size();
         }
         all.insert(all.end(), group.begin(), group.end());
