@@ -3,9 +3,8 @@
 // first: a group the other thread has ordered comes at once, one it has not
 // started on the caller orders itself, and only one it is ordering is
 // waited for. So the long words may be written while the short ones are
-// still being put in order. Where the process may run on one
-// CPU only, or no thread can be made, each group is ordered when it is
-// asked for.
+// still being put in order. Where the process may run on one CPU only, or
+// no thread can be made, each group is ordered when it is asked for.
 //
 // Owns the groups and its thread: the destructor ends the thread, whatever
 // it had reached. It is for one caller's thread at a time.
@@ -46,8 +45,9 @@ class ConcurrentWordOrder {
   enum class State : uint8_t { kWaiting, kOrdering, kOrdered };
 
   // Orders the groups that no one has started on, from the last to the
-  // first, until none is left or the caller goes. A group that fails to be ordered here (there
-  // is no memory) is left for the caller, and this thread ends.
+  // first, until none is left or the caller goes. A group that fails to be
+  // ordered here (there is no memory) is left for the caller, and this
+  // thread ends.
   void Run() noexcept;
 
   WordGroups groups_;  // each group is touched by the thread ordering it alone

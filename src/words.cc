@@ -245,8 +245,8 @@ Result<WordGroups> WordCollector::FinishInGroups() {
   if (state.ill_formed_at >= 0) return Finished::Fail(IllFormedAt(static_cast<uint64_t>(state.ill_formed_at)));
 
   // The packed words of each length and first byte, and the others of the
-  // same, in one group: the window writes the longest words first, and a
-  // group is put in order whole before any of its words is written. The
+  // same, in one group: the longest words are written first, and a group
+  // is put in order whole before any of its words is written. The
   // others are few, and put in order here.
   std::vector<Candidate>& others = state.others;
   std::sort(others.begin(), others.end());
