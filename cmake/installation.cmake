@@ -4,32 +4,27 @@
 #
 # What an installation holds: the program, its menu entry, icon and manual,
 # the word list, and the systemd units that serve the list to this machine.
+# The Debian package adds its copyright and changelog, compresses and strips
+# (debian/, through debhelper).
 include(GNUInstallDirs)
 set(WORDLIST_SOURCE "/usr/share/dict/american-english" CACHE FILEPATH
     "The English word list to serve (Debian's wamerican)")
-set(WORDLIST_NOTICE "/usr/share/doc/wamerican/copyright" CACHE FILEPATH
-    "The copyright notice of the word list that WORDLIST_SOURCE comes from")
-# A build that only tests needs neither; installing and packaging ask for
-# them (WORDLIST_MISSING, empty when both are there).
+# A build that only tests does not need it; installing asks for it
+# (WORDLIST_MISSING, empty when it is there).
 set(WORDLIST_MISSING "")
 if(NOT EXISTS "${WORDLIST_SOURCE}")
-  string(APPEND WORDLIST_MISSING
+  string(CONCAT WORDLIST_MISSING
          "The word list ${WORDLIST_SOURCE} is missing; install Debian's wamerican "
          "package or point WORDLIST_SOURCE at another list of one word a line.\n")
+  message(STATUS "Installing is off: ${WORDLIST_MISSING}")
 endif()
-if(NOT EXISTS "${WORDLIST_NOTICE}")
-  string(APPEND WORDLIST_MISSING
-         "The word list's copyright notice ${WORDLIST_NOTICE} is missing; install "
-         "Debian's wamerican package or point WORDLIST_NOTICE at the list's notice.\n")
-endif()
-if(WORDLIST_MISSING)
-  message(STATUS "Installing and packaging are off: ${WORDLIST_MISSING}")
-endif()
-# The version is the changelog's last entry's; a new entry configures anew.
-file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+# The version is the Debian changelog's last entry's; a new entry
+# configures anew.
+set(CHANGELOG ${CMAKE_SOURCE_DIR}/debian/changelog)
+file(STRINGS ${CHANGELOG} changelog_head LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CHANGELOG})
 if(NOT changelog_head MATCHES "^domain-names \\(([^)]+)\\)")
-  message(FATAL_ERROR "packaging/changelog must begin with 'domain-names (VERSION)', not '${changelog_head}'")
+  message(FATAL_ERROR "debian/changelog must begin with 'domain-names (VERSION)', not '${changelog_head}'")
 endif()
 set(DOMAIN_NAMES_VERSION "${CMAKE_MATCH_1}")
 set(WORDLIST_FILE "${CMAKE_INSTALL_FULL_DATADIR}/domain-names/words.txt")
@@ -37,7 +32,18 @@ set(WORDLIST_ADDRESS "http://${WORDLIST_AUTHORITY}${WORDLIST_PATH}")
 # systemd's units: a socket on loopback, and the server it starts for each
 # connection, which ends after this many seconds whatever the client does.
 set(WORD_LIST_UNIT "domain-names-word-list")
-set(SYSTEMD_UNIT_DIR "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+# Installed under /usr, they go where the system's systemd says (Debian 12's
+# /lib/systemd/system, which its debhelper scans for units; /usr/lib on
+# later releases); under another prefix, beside it (/usr/local/lib/...,
+# which systemd also reads).
+set(default_unit_dir "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  pkg_get_variable(systemd_unit_dir systemd systemdsystemunitdir)
+  if(systemd_unit_dir)
+    set(default_unit_dir "${systemd_unit_dir}")
+  endif()
+endif()
+set(SYSTEMD_UNIT_DIR "${default_unit_dir}" CACHE PATH "Where the word list's systemd units are installed")
 set(BUSYBOX "/usr/bin/busybox")
 set(WORD_LIST_SERVER_SECONDS 15)
 
@@ -62,49 +68,23 @@ configure_file(packaging/metainfo.xml.in metainfo.xml.in @ONLY)
 add_custom_command(
   OUTPUT ${APP_ID}.metainfo.xml
   COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in
-          ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml
-  DEPENDS packaging/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in packaging/changelog
+          ${CHANGELOG} ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml
+  DEPENDS packaging/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in ${CHANGELOG}
   COMMENT "Writing the AppStream metadata"
   VERBATIM)
 add_custom_target(metainfo ALL DEPENDS ${APP_ID}.metainfo.xml)
 configure_file(packaging/domain-names.1.in domain-names.1 @ONLY)
-add_custom_command(
-  OUTPUT domain-names.1.gz changelog.gz
-  COMMAND gzip -9nc domain-names.1 > domain-names.1.gz
-  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > changelog.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/domain-names.1 packaging/changelog)
-add_custom_target(compressed_docs ALL DEPENDS domain-names.1.gz changelog.gz)
-# The copyright file holds the word list's notice in full: the package does
-# not depend on wamerican, whose own copyright file may not be there.
-if(EXISTS "${WORDLIST_NOTICE}")
-  add_custom_command(
-    OUTPUT copyright
-    COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-copyright.sh ${CMAKE_SOURCE_DIR}/packaging/copyright.head
-            ${WORDLIST_NOTICE} ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/copyright
-    DEPENDS packaging/make-copyright.sh packaging/copyright.head ${WORDLIST_NOTICE} LICENSE
-    COMMENT "Writing the package's copyright file")
-  add_custom_target(copyright_file ALL DEPENDS copyright)
-endif()
 
-# Without the word list or its notice, an installation stops before it
-# copies anything, with the sentence that says which one is missing.
+# Without the word list, an installation stops before it copies anything,
+# with the sentence that says so.
 if(WORDLIST_MISSING)
   install(CODE "message(FATAL_ERROR [==[\n${WORDLIST_MISSING}]==])")
 endif()
 install(TARGETS domain-names RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# A stripped install (the package's) also drops the sections that nothing
-# reads at run time, .comment and .note, as Debian's own packages do.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(
-      COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/domain-names\"
-      COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
 install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/domain-names.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_BINARY_DIR}/domain-names.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/domain-names.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/domain-names)
 # The units serve this machine only: a build that fetches from another host
 # has nothing for them to do.
@@ -112,7 +92,3 @@ if(WORDLIST_HOST STREQUAL "localhost" OR WORDLIST_HOST MATCHES "^127\\.")
   install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}@.service
           DESTINATION ${SYSTEMD_UNIT_DIR})
 endif()
-install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/domain-names)
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME domain-names)
