@@ -25,7 +25,7 @@ if(http_client STREQUAL "libxml2")
     message(FATAL_ERROR "HTTP_CLIENT=libxml2, but the libxml2 found (${LIBXML2_VERSION}) was built "
                         "without its HTTP client (LIBXML_HTTP_ENABLED). Use HTTP_CLIENT=libcurl.")
   endif()
-  add_library(http STATIC src/http_response_libxml2.cc src/connection_watch.cc)
+  add_library(http STATIC src/http_response_libxml2.cc src/connection_watch.cc src/peer_check.cc)
 elseif(http_client STREQUAL "libcurl")
   pkg_check_modules(CURL IMPORTED_TARGET libcurl>=7.85)
   if(NOT CURL_FOUND)
@@ -39,7 +39,7 @@ else()
 endif()
 # What both clients share: the limits' check, the choice of proxy and the
 # measure of silence.
-target_sources(http PRIVATE src/http_response.cc src/proxy_bypass.cc src/tcp_receipt.cc)
+target_sources(http PRIVATE src/http_response.cc src/http_failures.cc src/proxy_bypass.cc src/tcp_receipt.cc)
 target_link_libraries(http PRIVATE PkgConfig::LIBXML2)
 target_include_directories(http PUBLIC ${CMAKE_SOURCE_DIR})
 set(HTTP_CLIENT_USED "${http_client}" CACHE INTERNAL "The HTTP client this build fetches with")

@@ -156,3 +156,13 @@ bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration 
   }
   return false;
 }
+
+std::optional<bool> ConnectionWatch::ReceivedData() const {
+  bool received = false;
+  for (int fd : NewConnections()) {
+    const std::optional<bool> some = ::ReceivedData(fd);
+    if (!some) return std::nullopt;
+    received = received || *some;
+  }
+  return received;
+}

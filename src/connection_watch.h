@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -50,6 +51,11 @@ class ConnectionWatch {
   // that long ago): what a client that stopped waiting on its own leaves
   // behind.
   bool HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const;
+
+  // Whether any of the connections opened since the watch began, and
+  // still open, has received data. Nothing where the system does not tell
+  // (ReceivedData in tcp_receipt.h).
+  std::optional<bool> ReceivedData() const;
 
  private:
   ConnectionWatch(std::set<ino_t> sockets_before, std::chrono::steady_clock::duration response_limit,

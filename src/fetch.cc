@@ -22,7 +22,7 @@ Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sin
     if (!response.ok()) {
       cause = response.error();
     } else if (const int status = response.value()->head().status; status == 0) {
-      cause = Describe(HttpFailure::kNoStatus, limits);
+      cause = Describe(HttpFailure::kNotHttp, limits);
     } else if (status < 200 || status > 299) {
       // 4xx and 5xx, and a redirect that was not followed (304, or one
       // without a Location): no word list in the body.

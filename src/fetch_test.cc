@@ -14,6 +14,7 @@
 #include "src/http_response.h"
 #include "src/word_list.h"
 #include "src/xml_error.h"
+#include "testing/failure_cases.h"
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"
 #include "testing/library_markup.h"
@@ -40,8 +41,6 @@ Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nul
   EXPECT_EQ(fetched.value(), markup.size());
   return Result<std::string>::Ok(std::move(markup));
 }
-
-std::string AddressOn(int port) { return "http://127.0.0.1:" + std::to_string(port) + kPath; }
 
 class FetchTest : public testing::Test {
  protected:
@@ -169,40 +168,22 @@ TEST_F(FetchTest, ContentTypeCharsetReachesTheParserForXmlOnly) {
   }
 }
 
-TEST_F(FetchTest, FailuresNeverYieldPartOfADocument) {
-  struct Case {
-    const char* name;
-    Reply reply;
-    const char* cause;  // part of the sentence that names the cause
-  };
-  const std::string body = "alpha\nbeta\ngamma\n";
-  const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: ";
-  const Case cases[] = {
-      {"404", Reply::Status(404, "<html><body>Not Found here</body></html>"), "answered with status 404"},
-      {"500", Reply::Status(500, "<html><body>Internal trouble</body></html>"), "answered with status 500"},
-      {"body cut short", Reply::Short(body, body.size() + 100), "ended after 17 of the 117 bytes"},
-      {"reset mid-body", Reply{"HTTP/1.0 200 OK\r\n\r\n" + body, true, std::chrono::milliseconds(200)}, "reset"},
-      {"no HTTP at all", Reply{"\x13\x37 random bytes\r\n\r\nmore"}, "did not answer with an HTTP status"},
-      {"unfollowed redirect", Reply{"HTTP/1.0 304 Not Modified\r\n\r\n"}, "answered with status 304"},
-      {"redirect loop", Reply{redirect + address() + "\r\n\r\n"}, "no response came"},
-      {"redirect to https", Reply{redirect + "https://127.0.0.1:1" + kPath + "\r\n\r\n"}, "no response came"},
-      {"redirect to a file", Reply{redirect + "file:///etc/passwd\r\n\r\n"}, "no response came"},
-  };
-  for (const Case& c : cases) {
+// Each way a fetch fails is named by a sentence of its own, the same with
+// either client, and nothing follows it: none of the library's messages
+// of a stale errno, and never part of a document.
+TEST_F(FetchTest, EachFailureSaysWhatHappened) {
+  for (const FailureCase& c : FailureCases(address())) {
     SCOPED_TRACE(c.name);
-    ExpectFailure(c.reply, c.cause);
+    server_.set_reply(c.reply);
+    const ScopedEnvironment http_proxy("http_proxy", c.http_proxy ? c.http_proxy->c_str() : nullptr);
+    testing::internal::CaptureStderr();
+    Result<std::string> result = FetchMarkup(c.address);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(result.ok()) << "gave: " << result.value();
+    EXPECT_EQ(result.error(), FetchFailure(c.address, c.cause));
+    EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
   }
-  EXPECT_GE(server_.requests().size(), 10u + std::size(cases)) << "a redirect loop is followed 10 times";
-}
-
-TEST_F(FetchTest, RefusedConnectionFails) {
-  std::string err;
-  testing::internal::CaptureStderr();
-  Result<std::string> result = FetchMarkup(AddressOn(UnusedPort()));
-  err = testing::internal::GetCapturedStderr();
-  ASSERT_FALSE(result.ok());
-  EXPECT_NE(result.error().find("no response came"), std::string::npos) << result.error();
-  EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
+  EXPECT_GE(server_.requests().size(), size_t{kMostRedirects} + 1) << "a redirect loop is followed to the end";
 }
 
 TEST_F(FetchTest, RedirectIsFollowedToAnotherServer) {
@@ -273,7 +254,9 @@ TEST_F(FetchTest, TextBeyondTheParserLimitFails) {
   server_.set_reply(Reply::Ok(std::string(XML_MAX_TEXT_LENGTH + 1'000'000, 'a') + "\nlast\n"));
   Result<std::string> result = Fetch();
   ASSERT_FALSE(result.ok()) << "gave " << result.value().size() << " bytes";
-  EXPECT_NE(result.error().find("stopped before the end"), std::string::npos) << result.error();
+  EXPECT_NE(result.error().find(": the list was too large: the parser stopped before the end of the document."),
+            std::string::npos)
+      << result.error();
 }
 
 // The program waits a minute for a silent server and two for a whole

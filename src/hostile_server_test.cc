@@ -12,9 +12,11 @@
 
 #include "src/http_response.h"
 #include "src/word_list.h"
+#include "testing/failure_cases.h"
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"
 #include "testing/library_markup.h"
+#include "testing/scoped_environment.h"
 #include "testing/test_http_server.h"
 #include "testing/window_fixture.h"
 
@@ -49,10 +51,12 @@ class HostileServerTest : public WindowTest {
   }
 
   // Presses once with `reply`; true if the press failed and kept the list.
-  bool PressFailsCleanly(const Reply& reply) {
+  // `report_out`, if given, gets what the press wrote to standard error.
+  bool PressFailsCleanly(const Reply& reply, std::string* report_out = nullptr) {
     const std::string shown = TextArea();
     server_.set_reply(reply);
     const std::string report = Press();
+    if (report_out != nullptr) *report_out = report;
     if (TextArea() != shown) return false;
     EXPECT_NE(report.find("Exception in toolkit callback"), std::string::npos) << report;
     EXPECT_NE(report.find("OnGenerate"), std::string::npos) << report;
@@ -125,6 +129,23 @@ TEST_F(HostileServerTest, LastWordBeyondTheTextLimit) {
   if (TextArea() != before_) {
     EXPECT_NE(TextArea().find("\nabcomega\n"), std::string::npos) << "the last word is missing";
   }
+}
+
+// Each way a press fails is reported in its own words, with either
+// client: the sentence ends the report's error, no message of the library's
+// that says less follows it, and the list stays.
+TEST_F(HostileServerTest, EachFailureIsReportedInItsOwnWords) {
+  const std::string own_address = w_->word_list_address;
+  for (const FailureCase& c : FailureCases(own_address)) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnvironment http_proxy("http_proxy", c.http_proxy ? c.http_proxy->c_str() : nullptr);
+    w_->word_list_address = c.address;
+    std::string report;
+    EXPECT_TRUE(PressFailsCleanly(c.reply, &report));
+    EXPECT_NE(report.find(FetchFailure(c.address, c.cause) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("libxml2 reported"), std::string::npos) << report;
+  }
+  w_->word_list_address = own_address;
 }
 
 TEST_F(HostileServerTest, RedirectLoop) {

@@ -83,7 +83,8 @@ Result<HtmlDocument> ParseBody(std::unique_ptr<HttpResponse> response) {
                                   charset ? charset->c_str() : nullptr, 0));
   if (std::string failure = body.failure(); !failure.empty()) return Parsed::Fail(std::move(failure));
   if (!doc) return Parsed::Fail("no document could be read from it");
-  if (StoppedEarly(parser.get())) return Parsed::Fail("the parser stopped before the end of the document");
+  if (StoppedEarly(parser.get()))
+    return Parsed::Fail("the list was too large: the parser stopped before the end of the document");
   // The parser's buffers and the connection are done with; free them
   // before the markup is written out.
   parser.reset();

@@ -1,6 +1,7 @@
-// Why a response failed, named in the same words whichever client the
-// program is built with. The clients record a kind while they are inside C
-// code, which must not throw, and make the sentence afterwards.
+// Why a fetch failed, named in the same words whichever client the program
+// is built with. The clients record a kind and the facts that go with it
+// while they are inside C code, which must not throw, and make the sentence
+// afterwards.
 #ifndef DOMAIN_NAMES_HTTP_FAILURES_H_
 #define DOMAIN_NAMES_HTTP_FAILURES_H_
 
@@ -8,35 +9,48 @@
 
 #include "src/http_response.h"
 
-enum class HttpFailure { kNone, kNoResponse, kNoStatus, kReadFailed, kReset, kSilent, kShort, kTooSlow };
+enum class HttpFailure {
+  kNone,
+  kSetUp,                // the client could not be made ready
+  kUnresolved,           // the peer's host name has no address
+  kRefused,              // the peer refused the connection
+  kNotConnected,         // no connection for another reason (unreachable, timed out)
+  kResetBeforeAnswer,    // the connection was reset before any answer
+  kClosedBeforeAnswer,   // the server closed the connection before any answer
+  kNotHttp,              // what came was no HTTP answer
+  kNoHttpAnswer,         // either of the two above, where the system does not tell which
+  kRedirectNotFollowed,  // a redirect to an address that is not http://
+  kTooManyRedirects,     // more than kMostRedirects
+  kReset,                // the connection was reset part way through the response
+  kShort,                // the body ended before the length the server announced
+  kSilent,               // nothing came for the silence limit
+  kTooSlow,              // the response took longer than its limit
+  kReadFailed,           // reading failed otherwise; the client's words say how
+};
 
-// The sentence for `failure`; `limits` are the ones the response was held
-// to, `detail` is the client's own message, if it has one, and `received`
-// and `announced` the body's bytes for kShort.
-inline std::string Describe(HttpFailure failure, const HttpLimits& limits, const std::string& detail = "",
-                            long long received = 0, long long announced = 0) {
-  const std::string in_brackets = detail.empty() ? "" : " (" + detail + ")";
-  switch (failure) {
-    case HttpFailure::kNone:
-      return "";
-    case HttpFailure::kNoResponse:
-      return "no response came from the server" + in_brackets;
-    case HttpFailure::kNoStatus:
-      return "the server did not answer with an HTTP status";
-    case HttpFailure::kReadFailed:
-      return "reading the response failed" + in_brackets;
-    case HttpFailure::kReset:
-      return "the connection was reset before the response ended";
-    case HttpFailure::kSilent:
-      return "the server sent nothing for " + std::to_string(limits.silence.count()) +
-             " s before the response ended";
-    case HttpFailure::kShort:
-      return "the response ended after " + std::to_string(received) + " of the " + std::to_string(announced) +
-             " bytes that the server announced";
-    case HttpFailure::kTooSlow:
-      return "the response took more than " + std::to_string(limits.response.count()) + " s";
-  }
-  return "";
-}
+// Where a connection was going: the server or the proxy, as they were named
+// to the client.
+struct Peer {
+  std::string host;
+  int port = 0;
+  bool proxy = false;
+};
+
+// The facts a sentence names, where its kind has them.
+struct FailureFacts {
+  Peer peer;                 // kUnresolved, kRefused, kNotConnected
+  std::string detail;        // the client's own words, where they add something true
+  long long received = 0;    // kShort: the body's bytes
+  long long announced = 0;
+};
+
+// The sentence for `failure` of a response held to `limits`; empty for
+// kNone.
+std::string Describe(HttpFailure failure, const HttpLimits& limits, const FailureFacts& facts = {});
+
+// The host and port that `address` names, with `default_port` where it
+// names none; an address without a scheme is read as http://, as the
+// clients read a proxy's. An empty host when it names none.
+Peer PeerOf(const std::string& address, int default_port);
 
 #endif  // DOMAIN_NAMES_HTTP_FAILURES_H_

@@ -3,13 +3,14 @@
 //
 // The program is built with one of two clients: libxml2's own, where the
 // library has it, or libcurl, where it has none. Both behave alike: they
-// follow at most 10 redirects, to http:// addresses only; take the proxy
-// that the environment names (http_proxy), except for a host that
-// no_proxy or NO_PROXY lists (ProxyBypassed); give up on a server that
-// sends nothing for the silence limit; and end a response that takes more
-// than the response limit in all (HttpLimits). A body cut short, a reset or a stall makes
-// Read() fail rather than end, so that part of a document never passes for
-// the whole.
+// follow at most kMostRedirects redirects, to http:// addresses only; take
+// the proxy that the environment names (http_proxy), except for a host
+// that no_proxy or NO_PROXY lists (ProxyBypassed); give up on a server
+// that sends nothing for the silence limit; end a response that takes more
+// than the response limit in all (HttpLimits); and name each failure in
+// the same words (http_failures.h). A body cut short, a reset or a stall
+// makes Read() fail rather than end, so that part of a document never
+// passes for the whole.
 //
 // An HttpResponse owns its connection; it is closed when the response is
 // destroyed.
@@ -22,6 +23,10 @@
 
 #include "src/http_timing.h"
 #include "src/result.h"
+
+// How many redirects a fetch follows: libxml2's client's own number, which
+// cannot be set.
+constexpr int kMostRedirects = 10;
 
 // How long a response may take. The program fetches with the defaults; a
 // test passes shorter ones rather than wait them out.
@@ -43,9 +48,10 @@ struct ResponseHead {
 class HttpResponse {
  public:
   // Sends a GET for `address` and reads the response's head. Fails with a
-  // sentence naming the cause when no response came (no connection, too
-  // many redirects, a redirect away from http://, a limit passed), or when
-  // a limit is under a second.
+  // sentence naming the cause (http_failures.h) when no response came: a
+  // host name unresolved, a connection refused or reset, no HTTP answer,
+  // too many redirects, a redirect away from http://, a limit passed; or
+  // when a limit is under a second.
   static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
 
   ~HttpResponse();

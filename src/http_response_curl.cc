@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -35,6 +36,16 @@ struct MultiDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+// The proxy that libcurl would take from the environment for an http://
+// address: http_proxy (never HTTP_PROXY, which a CGI request can set),
+// else all_proxy, else ALL_PROXY, an empty one counting as unset; empty for
+// none.
+std::string ProxyFromEnvironment() {
+  for (const char* name : {"http_proxy", "all_proxy", "ALL_PROXY"})
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
+  return "";
+}
 
 // libcurl's process-wide set-up, once, before the first transfer.
 bool CurlReady() {
@@ -134,26 +145,50 @@ struct HttpResponse::State {
   // What a failed transfer failed of.
   HttpFailure FailureOf() const noexcept {
     if (stopped != HttpFailure::kNone) return stopped;
+    const bool reset = os_errno == ECONNRESET || os_errno == EPIPE;
     switch (result) {
       case CURLE_OK:
         return HttpFailure::kNone;
+      case CURLE_COULDNT_RESOLVE_PROXY:
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return HttpFailure::kUnresolved;
+      case CURLE_COULDNT_CONNECT:
+        return os_errno == ECONNREFUSED ? HttpFailure::kRefused : HttpFailure::kNotConnected;
+      case CURLE_GOT_NOTHING:
+        return HttpFailure::kClosedBeforeAnswer;
+      case CURLE_SEND_ERROR:
+      case CURLE_RECV_ERROR:
+        if (!reset) return HttpFailure::kReadFailed;
+        return status == 0 && !got_body ? HttpFailure::kResetBeforeAnswer : HttpFailure::kReset;
       case CURLE_PARTIAL_FILE:
         return HttpFailure::kShort;
-      case CURLE_RECV_ERROR:
-        return os_errno == ECONNRESET ? HttpFailure::kReset : HttpFailure::kReadFailed;
       case CURLE_WEIRD_SERVER_REPLY:
-        return HttpFailure::kNoStatus;
+        return HttpFailure::kNotHttp;
       case CURLE_UNSUPPORTED_PROTOCOL:
         // An answer without a status line, which libcurl takes for HTTP/0.9,
         // or a redirect away from http://.
-        return status == 0 && std::strstr(error, "HTTP/0.9") != nullptr ? HttpFailure::kNoStatus
-                                                                        : HttpFailure::kNoResponse;
+        return status == 0 && std::strstr(error, "HTTP/0.9") != nullptr ? HttpFailure::kNotHttp
+                                                                        : HttpFailure::kRedirectNotFollowed;
+      case CURLE_TOO_MANY_REDIRECTS:
+        return HttpFailure::kTooManyRedirects;
       default:
-        return got_body ? HttpFailure::kReadFailed : HttpFailure::kNoResponse;
+        return HttpFailure::kReadFailed;
     }
   }
 
+  // What the sentence for `cause`, a failure of this transfer's, names.
+  FailureFacts FactsFor(HttpFailure cause) const {
+    FailureFacts facts;
+    if (cause == HttpFailure::kUnresolved || cause == HttpFailure::kRefused || cause == HttpFailure::kNotConnected)
+      facts.peer = result == CURLE_COULDNT_RESOLVE_HOST || proxy.host.empty() ? server : proxy;
+    if (cause == HttpFailure::kNotConnected && os_errno != 0) facts.detail = std::strerror(static_cast<int>(os_errno));
+    if (cause == HttpFailure::kReadFailed) facts.detail = error[0] != '\0' ? error : curl_easy_strerror(result);
+    return facts;
+  }
+
   HttpLimits limits;
+  Peer server;  // where the request went last, after redirects
+  Peer proxy;   // the proxy it went through; no host when none
   std::unique_ptr<curl_slist, ListDeleter> headers;
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<CURLM, MultiDeleter> multi;
@@ -177,31 +212,39 @@ struct HttpResponse::State {
 Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& address, const HttpLimits& limits,
                                                          bool direct) {
   using Made = Result<std::unique_ptr<HttpResponse>>;
-  if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
+  FailureFacts set_up;
+  set_up.detail = "libcurl could not be set up";
+  if (!CurlReady()) return Made::Fail(Describe(HttpFailure::kSetUp, limits, set_up));
   auto state = std::make_unique<State>();
   State& s = *state;
   s.limits = limits;
+  // The proxy is chosen here, as libcurl would, so that a failure can say
+  // whether it was the proxy's; libcurl's own reading of no_proxy is
+  // turned off, since whether the request goes straight is decided for
+  // both clients alike.
+  const std::string proxy = direct ? "" : ProxyFromEnvironment();
+  if (!proxy.empty()) {
+    s.proxy = PeerOf(proxy, /*libcurl's default for a proxy*/ 1080);
+    s.proxy.proxy = true;
+  }
   s.easy.reset(curl_easy_init());
   s.multi.reset(curl_multi_init());
   // The request carries nothing but what HTTP needs (the Host), as libxml2's
   // client sends it: no Accept of libcurl's own.
   s.headers.reset(curl_slist_append(nullptr, "Accept:"));
-  if (!s.easy || !s.multi || !s.headers)
-    return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl could not be set up"));
+  if (!s.easy || !s.multi || !s.headers) return Made::Fail(Describe(HttpFailure::kSetUp, limits, set_up));
   CURL* easy = s.easy.get();
-  // As libxml2's client asks: HTTP/1.0, plain http:// only, at most 10
-  // redirects. The proxy is libcurl's default, from the environment, unless
-  // the request goes straight; whether it does is decided for both clients
-  // alike, so libcurl's own reading of no_proxy is turned off ("").
+  // As libxml2's client asks: HTTP/1.0, plain http:// only, at most
+  // kMostRedirects redirects.
   bool set = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http") == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http") == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMostRedirects)) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers.get()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOPROXY, "") == CURLE_OK &&
-             (!direct || curl_easy_setopt(easy, CURLOPT_PROXY, "") == CURLE_OK) &&
+             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &State::OnSocket) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &s) == CURLE_OK &&
@@ -210,8 +253,10 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
              curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::OnBody) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s) == CURLE_OK;
-  if (!set || curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK)
-    return Made::Fail(Describe(HttpFailure::kNoResponse, limits, "libcurl refused the request's options"));
+  if (!set || curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK) {
+    set_up.detail = "libcurl refused the request's options";
+    return Made::Fail(Describe(HttpFailure::kSetUp, limits, set_up));
+  }
 
   // The head has come once the first piece of the body has, or the
   // transfer ended.
@@ -225,12 +270,15 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
     s.head.address = url;
   else
     s.head.address = address;
+  s.server = PeerOf(s.head.address, 80);
   s.got_body = !s.piece.empty();
   // With no head, or only that of a redirect it did not follow, there is
   // no response to read; a failure after a head is the body's.
   const bool redirect = s.status >= 300 && s.status < 400;
-  if (s.done && s.result != CURLE_OK && !s.got_body && (s.status == 0 || redirect))
-    return Made::Fail(Describe(s.FailureOf(), limits, s.error));
+  if (s.done && s.result != CURLE_OK && !s.got_body && (s.status == 0 || redirect)) {
+    const HttpFailure cause = s.FailureOf();
+    return Made::Fail(Describe(cause, limits, s.FactsFor(cause)));
+  }
   return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
 }
 
@@ -241,10 +289,13 @@ const ResponseHead& HttpResponse::head() const { return state_->head; }
 
 std::string HttpResponse::failure() const {
   const State& s = *state_;
+  FailureFacts facts = s.FactsFor(s.failure);
   curl_off_t received = 0, announced = -1;
   curl_easy_getinfo(s.easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &received);
   curl_easy_getinfo(s.easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  return Describe(s.failure, s.limits, s.failure == HttpFailure::kReadFailed ? s.error : "", received, announced);
+  facts.received = received;
+  facts.announced = announced;
+  return Describe(s.failure, s.limits, facts);
 }
 
 int HttpResponse::Read(char* buffer, int size) noexcept {

@@ -3,17 +3,33 @@
 // whole response; it ends a body the same way on a close, a reset and a
 // timeout. A ConnectionWatch sets the limits, and the state below tells
 // these ends apart.
+//
+// When no response comes, the client returns nothing; it reports the step
+// that failed through libxml2's error hooks, with a message made from
+// whatever errno held then (often a stale "Operation in progress"), and
+// some steps not at all. ClientSteps takes those reports, so that none
+// reaches the user; the step, or where it says too little a check of the
+// first peer made anew (peer_check.h), tells the cause.
 #include <libxml/nanohttp.h>
+#include <libxml/uri.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "src/connection_watch.h"
 #include "src/http_failures.h"
 #include "src/http_response.h"
 #include "src/http_timing.h"
+#include "src/peer_check.h"
+#include "src/xml_error.h"
 
 namespace {
 
@@ -35,6 +51,97 @@ void RouteNextRequest(bool direct) {
   xmlNanoHTTPCleanup();
   xmlNanoHTTPInit();
   if (direct) xmlNanoHTTPScanProxy(nullptr);
+}
+
+// Where the client connects first: the proxy that the environment names,
+// read as the client reads it (http_proxy, else HTTP_PROXY; an http://
+// address with a host, else none), or the server.
+Peer FirstPeer(const std::string& address, bool direct) {
+  const char* proxy = std::getenv("http_proxy");
+  if (proxy == nullptr) proxy = std::getenv("HTTP_PROXY");
+  if (!direct && proxy != nullptr) {
+    std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURIRaw(proxy, 1), &xmlFreeURI);
+    if (uri && uri->scheme != nullptr && std::strcmp(uri->scheme, "http") == 0 && uri->server != nullptr)
+      // The client leaves the port at 0 when the address names none.
+      return Peer{uri->server, uri->port, /*proxy=*/true};
+  }
+  return PeerOf(address, 80);
+}
+
+// The client's reports of the steps that failed, taken from libxml2's
+// structured error hook for the life of the scope; every other message
+// goes on to the hook that was there before. Not reentrant: the hook is
+// the process's.
+class ClientSteps {
+ public:
+  ClientSteps() : before_(xmlStructuredError), before_context_(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(this, &Take);
+  }
+  ~ClientSteps() { xmlSetStructuredErrorFunc(before_context_, before_); }
+  ClientSteps(const ClientSteps&) = delete;
+  ClientSteps& operator=(const ClientSteps&) = delete;
+
+  // Whether the client reported any step.
+  bool any() const { return any_; }
+  // Whether a reported step's words contain `words`.
+  bool Said(const char* words) const { return said_.find(words) != std::string::npos; }
+  // Whether the client ran out of memory.
+  bool out_of_memory() const { return out_of_memory_; }
+
+ private:
+  static void Take(void* context, XmlErrorArg error) noexcept {
+    auto* steps = static_cast<ClientSteps*>(context);
+    if (error == nullptr || error->domain != XML_FROM_HTTP) {
+      if (steps->before_ != nullptr) steps->before_(steps->before_context_, error);
+      return;
+    }
+    // The step is in str1; the message is errno's, which may be stale.
+    steps->any_ = true;
+    if (error->code == XML_ERR_NO_MEMORY) steps->out_of_memory_ = true;
+    try {
+      if (error->str1 != nullptr) steps->said_.append(error->str1).append("\n");
+    } catch (...) {
+      steps->out_of_memory_ = true;
+    }
+  }
+
+  xmlStructuredErrorFunc before_;
+  void* before_context_;
+  std::string said_;
+  bool any_ = false;
+  bool out_of_memory_ = false;
+};
+
+// Why no response came, from the steps the client reported; `first` is
+// where it connected first, and `facts` gets what the sentence names.
+HttpFailure NoResponseCause(const ClientSteps& steps, const Peer& first, FailureFacts* facts) {
+  if (steps.out_of_memory()) {
+    facts->detail = std::strerror(ENOMEM);
+    return HttpFailure::kReadFailed;
+  }
+  // Only a redirect brings an address that is not http://, or that has
+  // no host; the program's own address has both.
+  if (steps.Said("Not a valid HTTP URI") || steps.Said("Failed to identify host"))
+    return HttpFailure::kRedirectNotFollowed;
+  // The client tells neither a host it could not resolve (it reports
+  // nothing when the resolver leaves errno alone) nor a refusal (it
+  // reports a failed poll); the first peer is checked anew.
+  facts->peer = first;
+  const PeerCheck check = CheckPeer(first, http_timing::kPeerCheckWait);
+  switch (check.reach) {
+    case PeerCheck::kUnresolved:
+      return HttpFailure::kUnresolved;
+    case PeerCheck::kRefused:
+      return HttpFailure::kRefused;
+    case PeerCheck::kNotConnected:
+      facts->detail = std::strerror(check.error);
+      return HttpFailure::kNotConnected;
+    case PeerCheck::kReached:
+      break;
+  }
+  // With the first peer there, the client gives up without a word only
+  // once it has followed its last redirect.
+  return steps.any() ? HttpFailure::kReadFailed : HttpFailure::kTooManyRedirects;
 }
 
 }  // namespace
@@ -61,6 +168,7 @@ struct HttpResponse::State {
   long long announced = -1;
   bool reset = false;
   HttpFailure failure = HttpFailure::kNone;
+  int read_error = 0;  // errno of a read that failed
 };
 
 Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& address, const HttpLimits& asked,
@@ -72,17 +180,36 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   auto state = std::make_unique<State>(limits, std::move(watch.value()));
   RouteNextRequest(direct);
   char* content_type = nullptr;
-  state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
-  if (content_type != nullptr) {
-    state->head.content_type = content_type;
-    xmlFree(content_type);
+  int error = 0;
+  {
+    ClientSteps steps;
+    errno = 0;
+    state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
+    error = errno;
+    if (content_type != nullptr) {
+      state->head.content_type = content_type;
+      xmlFree(content_type);
+    }
+    if (state->watch->passed()) return Made::Fail(Describe(HttpFailure::kTooSlow, limits));
+    if (state->http == nullptr) {
+      if (state->watch->silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
+      FailureFacts facts;
+      const HttpFailure cause = NoResponseCause(steps, FirstPeer(address, direct), &facts);
+      return Made::Fail(Describe(cause, limits, facts));
+    }
   }
-  if (state->watch->passed()) return Made::Fail(Describe(HttpFailure::kTooSlow, limits));
-  // The client gives no reason: it logs one, which the caller collects.
-  if (state->http == nullptr)
-    return Made::Fail(Describe(state->watch->silenced() ? HttpFailure::kSilent : HttpFailure::kNoResponse, limits));
   state->head.status = std::max(0, xmlNanoHTTPReturnCode(state->http));
-  if (state->head.status == 0 && state->Silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
+  if (state->head.status == 0) {
+    // No status line: the client read until the connection ended, which
+    // it does not tell apart from an answer that was not HTTP. A request
+    // it could not send ends the same way.
+    if (state->Silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
+    if (error == ECONNRESET || error == ESHUTDOWN || error == EPIPE)
+      return Made::Fail(Describe(HttpFailure::kResetBeforeAnswer, limits));
+    const std::optional<bool> received = state->watch->ReceivedData();
+    if (!received) return Made::Fail(Describe(HttpFailure::kNoHttpAnswer, limits));
+    return Made::Fail(Describe(*received ? HttpFailure::kNotHttp : HttpFailure::kClosedBeforeAnswer, limits));
+  }
   const char* redirected = xmlNanoHTTPRedir(state->http);
   state->head.address = redirected != nullptr ? redirected : address;
   return Made::Ok(std::unique_ptr<HttpResponse>(new HttpResponse(std::move(state))));
@@ -94,7 +221,11 @@ HttpResponse::~HttpResponse() = default;
 const ResponseHead& HttpResponse::head() const { return state_->head; }
 
 std::string HttpResponse::failure() const {
-  return Describe(state_->failure, state_->limits, "", state_->received, state_->announced);
+  FailureFacts facts;
+  facts.received = state_->received;
+  facts.announced = state_->announced;
+  if (state_->read_error != 0) facts.detail = std::strerror(state_->read_error);
+  return Describe(state_->failure, state_->limits, facts);
 }
 
 int HttpResponse::Read(char* buffer, int size) noexcept {
@@ -103,13 +234,20 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   errno = 0;
   // The client reads until it has `size` bytes, the body ends, or it stops
   // waiting; however long that takes, bytes that come are no silence.
-  const int n = xmlNanoHTTPRead(s.http, buffer, size);
+  int n = 0;
+  int error = 0;
+  {
+    ClientSteps steps;  // its words add nothing to what errno says
+    n = xmlNanoHTTPRead(s.http, buffer, size);
+    error = errno;
+  }
   // A reset can end a read that still returns the bytes that came before it.
-  if (errno == ECONNRESET || errno == ESHUTDOWN) s.reset = true;
+  if (error == ECONNRESET || error == ESHUTDOWN) s.reset = true;
   if (n > 0) {
     s.received += n;
     return n;
   }
+  if (n < 0) s.read_error = error;
   // The client's end of the body. It returns 0, with nothing else to tell
   // them apart, for a close, a reset, a read that timed out, and the watch's
   // shut down.

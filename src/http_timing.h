@@ -49,6 +49,11 @@ inline constexpr std::chrono::milliseconds kWatchGapPastTheLimit{100};
 // limits are checked again: short enough that a limit is kept to the second.
 inline constexpr std::chrono::milliseconds kCurlPollAtMost{1000};
 
+// How long the check of a peer that libxml2's client could not connect to
+// waits for its own connection: a refusal, the common case, comes at once;
+// a peer that stays silent is reported as not reached, not waited out again.
+inline constexpr std::chrono::milliseconds kPeerCheckWait{3000};
+
 }  // namespace http_timing
 
 #endif  // DOMAIN_NAMES_HTTP_TIMING_H_

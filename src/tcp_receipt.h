@@ -1,6 +1,6 @@
-// When a TCP connection last received data, as the kernel keeps it: the
-// measure of a server's silence that does not depend on how a client
-// reads.
+// When a TCP connection last received data, and whether it received any,
+// as the kernel keeps it: the measure of a server's silence, and of whether
+// it sent anything, that does not depend on how a client reads.
 #ifndef DOMAIN_NAMES_TCP_RECEIPT_H_
 #define DOMAIN_NAMES_TCP_RECEIPT_H_
 
@@ -11,5 +11,11 @@
 // Nothing when `fd` is no established TCP connection, or where the system
 // does not tell (qemu-user gives only the first 4 bytes of TCP_INFO).
 std::optional<std::chrono::milliseconds> SinceLastReceipt(int fd);
+
+// Whether the TCP connection `fd` has received any data since it was made,
+// whether or not it is still established; the end of its stream is no
+// data. Nothing when `fd` is no TCP connection, or where the system does
+// not tell (kernels before 4.6, qemu-user).
+std::optional<bool> ReceivedData(int fd);
 
 #endif  // DOMAIN_NAMES_TCP_RECEIPT_H_

@@ -7,7 +7,11 @@
 
 #include "src/tcp_receipt.h"
 
-bool TellsLastReceipt() {
+namespace {
+
+// Whether `tells` says something of the client's end of an established
+// loopback connection.
+bool TellsOfAConnection(bool (*tells)(int fd)) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -19,8 +23,18 @@ bool TellsLastReceipt() {
       listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
       connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
     accepted = accept(listener, nullptr, nullptr);
-  const bool tells = accepted >= 0 && SinceLastReceipt(client).has_value();
+  const bool told = accepted >= 0 && tells(client);
   for (int fd : {accepted, client, listener})
     if (fd >= 0) close(fd);
-  return tells;
+  return told;
+}
+
+}  // namespace
+
+bool TellsLastReceipt() {
+  return TellsOfAConnection([](int fd) { return SinceLastReceipt(fd).has_value(); });
+}
+
+bool TellsReceivedData() {
+  return TellsOfAConnection([](int fd) { return ReceivedData(fd).has_value(); });
 }

@@ -1,0 +1,65 @@
+#include "src/http_failures.h"
+
+#include <libxml/uri.h>
+
+#include <memory>
+
+namespace {
+
+// "localhost port 28546", or "the proxy at localhost port 3128".
+std::string Named(const Peer& peer) {
+  return (peer.proxy ? "the proxy at " : "") + peer.host + " port " + std::to_string(peer.port);
+}
+
+}  // namespace
+
+std::string Describe(HttpFailure failure, const HttpLimits& limits, const FailureFacts& facts) {
+  const std::string in_brackets = facts.detail.empty() ? "" : " (" + facts.detail + ")";
+  switch (failure) {
+    case HttpFailure::kNone:
+      return "";
+    case HttpFailure::kSetUp:
+      return "the HTTP client could not be set up" + in_brackets;
+    case HttpFailure::kUnresolved:
+      return std::string(facts.peer.proxy ? "the proxy's host name \"" : "the host name \"") + facts.peer.host +
+             "\" could not be resolved";
+    case HttpFailure::kRefused:
+      return "the connection to " + Named(facts.peer) + " was refused";
+    case HttpFailure::kNotConnected:
+      return "no connection could be made to " + Named(facts.peer) + in_brackets;
+    case HttpFailure::kResetBeforeAnswer:
+      return "the connection was reset before any answer came";
+    case HttpFailure::kClosedBeforeAnswer:
+      return "the server closed the connection before any answer came";
+    case HttpFailure::kNotHttp:
+      return "the server's answer was not HTTP";
+    case HttpFailure::kNoHttpAnswer:
+      return "no HTTP answer came from the server";
+    case HttpFailure::kRedirectNotFollowed:
+      return "the server redirected to an address that is not followed (only http:// ones are)";
+    case HttpFailure::kTooManyRedirects:
+      return "the server redirected more than " + std::to_string(kMostRedirects) + " times";
+    case HttpFailure::kReset:
+      return "the connection was reset part way through the response";
+    case HttpFailure::kSilent:
+      return "the server sent nothing for " + std::to_string(limits.silence.count()) +
+             " s before the response ended";
+    case HttpFailure::kShort:
+      return "the response ended after " + std::to_string(facts.received) + " of the " +
+             std::to_string(facts.announced) + " bytes that the server announced";
+    case HttpFailure::kTooSlow:
+      return "the response took more than " + std::to_string(limits.response.count()) + " s";
+    case HttpFailure::kReadFailed:
+      return "reading the response failed" + in_brackets;
+  }
+  return "";
+}
+
+Peer PeerOf(const std::string& address, int default_port) {
+  const std::string absolute = address.find("://") == std::string::npos ? "http://" + address : address;
+  std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURI(absolute.c_str()), &xmlFreeURI);
+  Peer peer;
+  if (uri && uri->server) peer.host = uri->server;
+  peer.port = uri && uri->port > 0 ? uri->port : default_port;
+  return peer;
+}

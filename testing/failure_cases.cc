@@ -1,0 +1,52 @@
+#include "testing/failure_cases.h"
+
+#include <chrono>
+
+#include "src/word_list.h"
+#include "testing/last_receipt.h"
+
+std::vector<FailureCase> FailureCases(const std::string& address) {
+  const std::string path = kWordListPath;
+  const std::string body = "alpha\nbeta\ngamma\n";
+  const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: ";
+  const int closed_port = UnusedPort();
+  const std::string closed = "127.0.0.1 port " + std::to_string(closed_port);
+  // A name that never resolves (RFC 6761), so the proxy is the only way.
+  const std::string far_away = "http://words.invalid" + path;
+  return {
+      {"refused", "http://127.0.0.1:" + std::to_string(closed_port) + path, {}, {},
+       "the connection to " + closed + " was refused"},
+      {"refused by the proxy", far_away, {}, "http://127.0.0.1:" + std::to_string(closed_port) + "/",
+       "the connection to the proxy at " + closed + " was refused"},
+      {"unresolved", far_away, {}, {}, "the host name \"words.invalid\" could not be resolved"},
+      {"the proxy unresolved", far_away, {}, "http://proxy.invalid:3128/",
+       "the proxy's host name \"proxy.invalid\" could not be resolved"},
+      {"reset before any answer", address, Reply{"", true}, {}, "the connection was reset before any answer came"},
+      // Where libxml2's client cannot be told how much came, it cannot
+      // tell this from an answer that is not HTTP.
+      {"closed before any answer", address, Reply{""}, {},
+       TellsReceivedData() ? "the server closed the connection before any answer came"
+                            : "no HTTP answer came from the server"},
+      {"no HTTP at all", address, Reply{"\x13\x37 random bytes\r\n\r\nmore"}, {}, "the server's answer was not HTTP"},
+      {"redirect to https", address, Reply{redirect + "https://127.0.0.1:1" + path + "\r\n\r\n"}, {},
+       "the server redirected to an address that is not followed (only http:// ones are)"},
+      {"redirect to a file", address, Reply{redirect + "file:///etc/passwd\r\n\r\n"}, {},
+       "the server redirected to an address that is not followed (only http:// ones are)"},
+      {"redirect loop", address, Reply{redirect + address + "\r\n\r\n"}, {},
+       "the server redirected more than 10 times"},
+      {"404", address, Reply::Status(404, "<html><body>Not Found here</body></html>"), {},
+       "the server answered with status 404"},
+      {"500", address, Reply::Status(500, "<html><body>Internal trouble</body></html>"), {},
+       "the server answered with status 500"},
+      {"unfollowed redirect", address, Reply{"HTTP/1.0 304 Not Modified\r\n\r\n"}, {},
+       "the server answered with status 304"},
+      {"body cut short", address, Reply::Short(body, body.size() + 100), {},
+       "the response ended after 17 of the 117 bytes that the server announced"},
+      {"reset mid-body", address, Reply{"HTTP/1.0 200 OK\r\n\r\n" + body, true, std::chrono::milliseconds(200)}, {},
+       "the connection was reset part way through the response"},
+  };
+}
+
+std::string FetchFailure(const std::string& address, const std::string& cause) {
+  return "Could not fetch the word list from " + address + ": " + cause + ".";
+}
