@@ -37,6 +37,8 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
       return "no HTTP answer came from the server";
     case HttpFailure::kRedirectNotFollowed:
       return "the server redirected to an address that is not followed (only http:// ones are)";
+    case HttpFailure::kRedirectUnreachable:
+      return "the server redirected to an address that could not be reached";
     case HttpFailure::kTooManyRedirects:
       return "the server redirected more than " + std::to_string(kMostRedirects) + " times";
     case HttpFailure::kReset:

@@ -20,6 +20,7 @@ enum class HttpFailure {
   kNotHttp,              // what came was no HTTP answer
   kNoHttpAnswer,         // either of the two above, where the system does not tell which
   kRedirectNotFollowed,  // a redirect to an address that is not http://
+  kRedirectUnreachable,  // a redirect to a host that could not be resolved or connected to
   kTooManyRedirects,     // more than kMostRedirects
   kReset,                // the connection was reset part way through the response
   kShort,                // the body ended before the length the server announced

@@ -150,9 +150,12 @@ struct HttpResponse::State {
       case CURLE_OK:
         return HttpFailure::kNone;
       case CURLE_COULDNT_RESOLVE_PROXY:
-      case CURLE_COULDNT_RESOLVE_HOST:
         return HttpFailure::kUnresolved;
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return redirects > 0 ? HttpFailure::kRedirectUnreachable : HttpFailure::kUnresolved;
       case CURLE_COULDNT_CONNECT:
+        // Through a proxy, the connection that failed was the proxy's.
+        if (redirects > 0 && proxy.host.empty()) return HttpFailure::kRedirectUnreachable;
         return os_errno == ECONNREFUSED ? HttpFailure::kRefused : HttpFailure::kNotConnected;
       case CURLE_GOT_NOTHING:
         return HttpFailure::kClosedBeforeAnswer;
@@ -205,6 +208,7 @@ struct HttpResponse::State {
   CURLcode result = CURLE_OK;
   long status = 0;
   long os_errno = 0;
+  long redirects = 0;
   char error[CURL_ERROR_SIZE] = {};
   HttpFailure failure = HttpFailure::kNone;
 };
@@ -263,6 +267,7 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   s.Run();
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &s.status);
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &s.os_errno);
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &s.redirects);
   s.head.status = static_cast<int>(s.status);
   if (const char* type = nullptr; curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
     s.head.content_type = type;

@@ -123,9 +123,9 @@ HttpFailure NoResponseCause(const ClientSteps& steps, const Peer& first, Failure
   // no host; the program's own address has both.
   if (steps.Said("Not a valid HTTP URI") || steps.Said("Failed to identify host"))
     return HttpFailure::kRedirectNotFollowed;
-  // The client tells neither a host it could not resolve (it reports
-  // nothing when the resolver leaves errno alone) nor a refusal (it
-  // reports a failed poll); the first peer is checked anew.
+  // The client names neither the host it could not resolve nor the
+  // address that refused it (a refusal it reports as a failed poll); the
+  // first peer is checked anew.
   facts->peer = first;
   const PeerCheck check = CheckPeer(first, http_timing::kPeerCheckWait);
   switch (check.reach) {
@@ -139,9 +139,10 @@ HttpFailure NoResponseCause(const ClientSteps& steps, const Peer& first, Failure
     case PeerCheck::kReached:
       break;
   }
-  // With the first peer there, the client gives up without a word only
-  // once it has followed its last redirect.
-  return steps.any() ? HttpFailure::kReadFailed : HttpFailure::kTooManyRedirects;
+  // With the first peer there, a step that failed was a redirect's; the
+  // client gives up without a word only once it has followed its last
+  // redirect.
+  return steps.any() ? HttpFailure::kRedirectUnreachable : HttpFailure::kTooManyRedirects;
 }
 
 }  // namespace
@@ -183,7 +184,9 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   int error = 0;
   {
     ClientSteps steps;
-    errno = 0;
+    // The client reports a failed step only when errno is set, which a
+    // resolver that fails need not do; set, it never goes back to 0.
+    errno = EINVAL;
     state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
     error = errno;
     if (content_type != nullptr) {

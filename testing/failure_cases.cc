@@ -11,11 +11,11 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
   const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: ";
   const int closed_port = UnusedPort();
   const std::string closed = "127.0.0.1 port " + std::to_string(closed_port);
-  // A name that never resolves (RFC 6761), so the proxy is the only way.
+  const std::string closed_address = "http://127.0.0.1:" + std::to_string(closed_port) + path;
+  // A name that never resolves (RFC 6761): only a proxy can fetch from it.
   const std::string far_away = "http://words.invalid" + path;
   return {
-      {"refused", "http://127.0.0.1:" + std::to_string(closed_port) + path, {}, {},
-       "the connection to " + closed + " was refused"},
+      {"refused", closed_address, {}, {}, "the connection to " + closed + " was refused"},
       {"refused by the proxy", far_away, {}, "http://127.0.0.1:" + std::to_string(closed_port) + "/",
        "the connection to the proxy at " + closed + " was refused"},
       {"unresolved", far_away, {}, {}, "the host name \"words.invalid\" could not be resolved"},
@@ -26,12 +26,16 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
       // tell this from an answer that is not HTTP.
       {"closed before any answer", address, Reply{""}, {},
        TellsReceivedData() ? "the server closed the connection before any answer came"
-                            : "no HTTP answer came from the server"},
+                           : "no HTTP answer came from the server"},
       {"no HTTP at all", address, Reply{"\x13\x37 random bytes\r\n\r\nmore"}, {}, "the server's answer was not HTTP"},
       {"redirect to https", address, Reply{redirect + "https://127.0.0.1:1" + path + "\r\n\r\n"}, {},
        "the server redirected to an address that is not followed (only http:// ones are)"},
       {"redirect to a file", address, Reply{redirect + "file:///etc/passwd\r\n\r\n"}, {},
        "the server redirected to an address that is not followed (only http:// ones are)"},
+      {"redirect to where nothing answers", address, Reply{redirect + closed_address + "\r\n\r\n"}, {},
+       "the server redirected to an address that could not be reached"},
+      {"redirect to a name that does not resolve", address, Reply{redirect + far_away + "\r\n\r\n"}, {},
+       "the server redirected to an address that could not be reached"},
       {"redirect loop", address, Reply{redirect + address + "\r\n\r\n"}, {},
        "the server redirected more than 10 times"},
       {"404", address, Reply::Status(404, "<html><body>Not Found here</body></html>"), {},
