@@ -1,6 +1,5 @@
 #include "src/peer_check.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>

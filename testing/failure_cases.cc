@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "src/word_list.h"
+#include "testing/http_client_name.h"
 #include "testing/last_receipt.h"
 
 std::vector<FailureCase> FailureCases(const std::string& address) {
@@ -22,11 +23,12 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
       {"the proxy unresolved", far_away, {}, "http://proxy.invalid:3128/",
        "the proxy's host name \"proxy.invalid\" could not be resolved"},
       {"reset before any answer", address, Reply{"", true}, {}, "the connection was reset before any answer came"},
-      // Where libxml2's client cannot be told how much came, it cannot
-      // tell this from an answer that is not HTTP.
+      // libxml2's client cannot tell this from an answer that is not HTTP
+      // where the system does not say whether any data came.
       {"closed before any answer", address, Reply{""}, {},
-       TellsReceivedData() ? "the server closed the connection before any answer came"
-                           : "no HTTP answer came from the server"},
+       TellsReceivedData() || std::string(HttpClientName()) == "libcurl"
+           ? "the server closed the connection before any answer came"
+           : "no HTTP answer came from the server"},
       {"no HTTP at all", address, Reply{"\x13\x37 random bytes\r\n\r\nmore"}, {}, "the server's answer was not HTTP"},
       {"redirect to https", address, Reply{redirect + "https://127.0.0.1:1" + path + "\r\n\r\n"}, {},
        "the server redirected to an address that is not followed (only http:// ones are)"},
