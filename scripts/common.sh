@@ -52,9 +52,15 @@ stage() {
 # in the work tree and new files git does not ignore; a tracked file deleted
 # from the work tree is left out, and so are build trees. The copies belong
 # to whoever runs this. Git is told the tree is safe, as under sudo it
-# would refuse a work tree that another user owns.
+# would refuse a work tree that another user owns. A copy that this made
+# has no git of its own: all of it is copied again but its build trees.
 copy_project() {  # FROM TO
   mkdir -p "$2"
+  if [ ! -e "$1/.git" ]; then
+    tar -C "$1" --exclude=./build --exclude='./build-*' --exclude='./obj-*' -cf - . |
+      tar -C "$2" --no-same-owner -xf -
+    return
+  fi
   (cd "$1" && git -c safe.directory="$1" ls-files -z --cached --others --exclude-standard --deduplicate) |
     while IFS= read -r -d '' file; do
       if [ -e "$1/$file" ] || [ -L "$1/$file" ]; then printf '%s\0' "$file"; fi
