@@ -19,7 +19,11 @@ void AddMessage(LibraryMessages* messages, std::string_view message) noexcept {
 }
 
 void CollectStructured(void* data, XmlErrorArg error) noexcept {
-  if (error != nullptr && error->message != nullptr) AddMessage(static_cast<LibraryMessages*>(data), error->message);
+  // The parser reads only through the response's Read(); an I/O error of
+  // its own (libxml2 2.14 and later say "Unknown IO error") only echoes
+  // that read's failure, which the fetch names in its own words.
+  if (error == nullptr || error->message == nullptr || error->domain == XML_FROM_IO) return;
+  AddMessage(static_cast<LibraryMessages*>(data), error->message);
 }
 
 void CollectGeneric(void* data, const char* format, ...) noexcept {

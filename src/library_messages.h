@@ -1,7 +1,9 @@
 // libxml2's messages, collected through the library's process-wide error
 // hooks while a fetch runs, rather than printed: a fetch hands them back
-// only when it fails. The collector in scope owns the hooks and puts back
-// the ones that were there before when it ends.
+// only when it fails. Its I/O errors are left out: the parser reads only
+// through the response, whose failure the fetch names itself. The
+// collector in scope owns the hooks and puts back the ones that were there
+// before when it ends.
 #ifndef DOMAIN_NAMES_LIBRARY_MESSAGES_H_
 #define DOMAIN_NAMES_LIBRARY_MESSAGES_H_
 
