@@ -15,6 +15,11 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
   const std::string closed_address = "http://127.0.0.1:" + std::to_string(closed_port) + path;
   // A name that never resolves (RFC 6761): only a proxy can fetch from it.
   const std::string far_away = "http://words.invalid" + path;
+  // libxml2's client tells a server that closed before any answer from one
+  // that sent no HTTP only where the system says whether any data came
+  // (not under qemu-user); libcurl tells them apart itself.
+  const bool tells_what_came = TellsReceivedData() || std::string(HttpClientName()) == "libcurl";
+  const std::string no_answer = "no HTTP answer came from the server";
   return {
       {"refused", closed_address, {}, {}, "the connection to " + closed + " was refused"},
       {"refused by the proxy", far_away, {}, "http://127.0.0.1:" + std::to_string(closed_port) + "/",
@@ -23,13 +28,10 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
       {"the proxy unresolved", far_away, {}, "http://proxy.invalid:3128/",
        "the proxy's host name \"proxy.invalid\" could not be resolved"},
       {"reset before any answer", address, Reply{"", true}, {}, "the connection was reset before any answer came"},
-      // libxml2's client cannot tell this from an answer that is not HTTP
-      // where the system does not say whether any data came.
       {"closed before any answer", address, Reply{""}, {},
-       TellsReceivedData() || std::string(HttpClientName()) == "libcurl"
-           ? "the server closed the connection before any answer came"
-           : "no HTTP answer came from the server"},
-      {"no HTTP at all", address, Reply{"\x13\x37 random bytes\r\n\r\nmore"}, {}, "the server's answer was not HTTP"},
+       tells_what_came ? "the server closed the connection before any answer came" : no_answer},
+      {"no HTTP at all", address, Reply{"\x13\x37 random bytes\r\n\r\nmore"}, {},
+       tells_what_came ? "the server's answer was not HTTP" : no_answer},
       {"redirect to https", address, Reply{redirect + "https://127.0.0.1:1" + path + "\r\n\r\n"}, {},
        "the server redirected to an address that is not followed (only http:// ones are)"},
       {"redirect to a file", address, Reply{redirect + "file:///etc/passwd\r\n\r\n"}, {},
