@@ -9,12 +9,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "src/http_failures.h"
 #include "src/layout.h"
+#include "src/proxy_bypass.h"
+#include "src/word_list.h"
 #include "testing/library_markup.h"
+#include "testing/private_loopback.h"
 #include "testing/test_http_server.h"
 #include "tools/controls.h"
 
@@ -139,15 +144,51 @@ std::string SelectAllNames() {
   return RunCommand({"xclip", "-o", "-selection", "primary"}).out;
 }
 
+// The test's server where the program fetches its built-in address, and
+// what the program's environment needs for the fetch to reach it.
+struct BuiltInServer {
+  std::unique_ptr<TestHttpServer> server;
+  std::vector<std::string> environment;
+  std::string why_not;  // empty when the server is there
+};
+
+// A loopback address is served at its own port: in a network of the
+// test's own, so that whatever the machine runs there (the installed
+// package's socket, say) is not in the way; and where the system allows
+// no such network, on the machine's port if it is free. A user's proxy
+// setting, which no fetch for loopback takes, is set to a dead proxy. Any
+// other host is reached through a proxy setting that names the server.
+BuiltInServer ServeTheBuiltInAddress() {
+  BuiltInServer built_in;
+  const Peer peer = PeerOf(kWordListAddress, 80);
+  if (!IsLoopback(peer.host)) {
+    built_in.server = std::make_unique<TestHttpServer>();
+    built_in.environment = {"http_proxy=" + built_in.server->base() + "/"};
+    return built_in;
+  }
+  // Only a display reached through a socket file stays in reach from a
+  // network of the test's own.
+  const char* display = std::getenv("DISPLAY");
+  std::string no_network = "the display " + std::string(display ? display : "") + " is not local";
+  if (display != nullptr && display[0] == ':') no_network = EnterPrivateLoopback();
+  if (!no_network.empty() && !PortIsFree(peer.port)) {
+    built_in.why_not = "port " + std::to_string(peer.port) + " is taken, and a network of the test's own " +
+                       "could not be made (" + no_network + ")";
+    return built_in;
+  }
+  built_in.server = std::make_unique<TestHttpServer>(peer.port);
+  built_in.environment = {"http_proxy=http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"};
+  return built_in;
+}
+
 TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
-  TestHttpServer server;
+  BuiltInServer built_in = ServeTheBuiltInAddress();
+  ASSERT_EQ(built_in.why_not, "");
+  TestHttpServer& server = *built_in.server;
   const std::string document = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
   server.set_reply(Reply::Ok(document));
-  // The program fetches from its built-in address; a user's proxy setting
-  // takes the request to the test's server.
-  Child program({DOMAIN_NAMES_BINARY},
-                {"http_proxy=http://127.0.0.1:" + std::to_string(server.port()) + "/"});
+  Child program({DOMAIN_NAMES_BINARY}, built_in.environment);
   ASSERT_TRUE(program.started());
   if (!WaitFor([] { return RunCommand({WINDOW_TOOL_BINARY, "exists", kTitle}).status == 0; })) {
     // Whether the program had ended, and what it said, tell a crash from a hang.

@@ -210,8 +210,8 @@ TEST_F(FetchTest, HttpProxyFromTheEnvironmentIsHonoured) {
 }
 
 // The proxy is the environment's, unless no_proxy (or, without it,
-// NO_PROXY) lists the host; the address is the server's own, so that going
-// straight needs no name looked up.
+// NO_PROXY) lists the host. The host never resolves, so only the proxy can
+// fetch from it: going straight fails on its name.
 TEST_F(FetchTest, NoProxyDecidesWhetherTheProxyIsTaken) {
   struct Case {
     const char* no_proxy;  // nullptr: unset
@@ -220,33 +220,64 @@ TEST_F(FetchTest, NoProxyDecidesWhetherTheProxyIsTaken) {
   };
   const Case cases[] = {
       {nullptr, nullptr, true},
-      {"127.0.0.1", nullptr, false},
-      {nullptr, "127.0.0.1", false},
-      {"", "127.0.0.1", false},
+      {"words.invalid", nullptr, false},
+      {nullptr, "words.invalid", false},
+      {"", "words.invalid", false},
       {"*", nullptr, false},
-      {"localhost,127.0.0.2,example.org", nullptr, true},
-      {"example.org", "127.0.0.1", true},
+      {".invalid", nullptr, false},
+      {"localhost,127.0.0.1,example.org", nullptr, true},
+      {"example.org", "words.invalid", true},
   };
-  TestHttpServer proxy;
-  proxy.set_reply(Reply::Ok("proxied\n"));
-  server_.set_reply(Reply::Ok("straight\n"));
-  const ScopedEnvironment http_proxy("http_proxy", (proxy.base() + "/").c_str());
+  const std::string far_away = std::string("http://words.invalid") + kPath;
+  server_.set_reply(Reply::Ok("proxied\n"));
+  const ScopedEnvironment http_proxy("http_proxy", (server_.base() + "/").c_str());
   for (const Case& c : cases) {
     const ScopedEnvironment no_proxy("no_proxy", c.no_proxy);
     const ScopedEnvironment upper_no_proxy("NO_PROXY", c.NO_PROXY);
     SCOPED_TRACE(std::string("no_proxy=") + (c.no_proxy ? c.no_proxy : "(unset)") +
                  " NO_PROXY=" + (c.NO_PROXY ? c.NO_PROXY : "(unset)"));
-    const size_t proxied_before = proxy.requests().size();
-    const size_t straight_before = server_.requests().size();
-    Result<std::string> result = Fetch();
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.value(), LibraryMarkup(c.through_proxy ? "proxied\n" : "straight\n"));
-    EXPECT_EQ(proxy.requests().size() - proxied_before, c.through_proxy ? 1u : 0u);
-    EXPECT_EQ(server_.requests().size() - straight_before, c.through_proxy ? 0u : 1u);
+    const size_t proxied_before = server_.requests().size();
+    Result<std::string> result = FetchMarkup(far_away);
+    EXPECT_EQ(server_.requests().size() - proxied_before, c.through_proxy ? 1u : 0u);
     if (c.through_proxy) {
-      EXPECT_EQ(proxy.requests().back(), "GET " + address() + " HTTP/1.0");
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(result.value(), LibraryMarkup("proxied\n"));
+      EXPECT_EQ(server_.requests().back(), "GET " + far_away + " HTTP/1.0");
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_NE(result.error().find("the host name \"words.invalid\" could not be resolved"), std::string::npos)
+          << result.error();
     }
   }
+}
+
+// A proxy cannot reach this machine's loopback, so a loopback address goes
+// straight whatever the proxy settings say, and no_proxy need not list it.
+TEST_F(FetchTest, LoopbackNeverGoesThroughTheProxy) {
+  TestHttpServer proxy;
+  proxy.set_reply(Reply::Ok("proxied\n"));
+  server_.set_reply(Reply::Ok("straight\n"));
+  const std::string port = std::to_string(server_.port());
+  struct Case {
+    const char* variable;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"http_proxy", "http://127.0.0.1:" + port + kPath},
+      {"http_proxy", "http://localhost:" + port + kPath},
+      {"HTTP_PROXY", "http://localhost:" + port + kPath},
+      {"all_proxy", "http://localhost:" + port + kPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " for " + c.address);
+    const ScopedEnvironment proxy_variable(c.variable, (proxy.base() + "/").c_str());
+    const size_t straight_before = server_.requests().size();
+    Result<std::string> result = FetchMarkup(c.address);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), LibraryMarkup("straight\n"));
+    EXPECT_EQ(server_.requests().size() - straight_before, 1u);
+  }
+  EXPECT_EQ(proxy.requests().size(), 0u);
 }
 
 TEST_F(FetchTest, TextBeyondTheParserLimitFails) {

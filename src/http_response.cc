@@ -26,5 +26,6 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
     return Result<std::unique_ptr<HttpResponse>>::Fail(
         "the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
         " s of silence and " + std::to_string(limits.response.count()) + " s for a response");
-  return Open(address, limits, ProxyBypassed(HostOf(address), NoProxyFromEnvironment()));
+  const std::string host = HostOf(address);
+  return Open(address, limits, IsLoopback(host) || ProxyBypassed(host, NoProxyFromEnvironment()));
 }

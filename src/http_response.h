@@ -4,8 +4,9 @@
 // The program is built with one of two clients: libxml2's own, where the
 // library has it, or libcurl, where it has none. Both behave alike: they
 // follow at most kMostRedirects redirects, to http:// addresses only; take
-// the proxy that the environment names (http_proxy), except for a host
-// that no_proxy or NO_PROXY lists (ProxyBypassed); give up on a server
+// the proxy that the environment names (http_proxy), except for this
+// machine's loopback (IsLoopback) and a host that no_proxy or NO_PROXY
+// lists (ProxyBypassed); give up on a server
 // that sends nothing for the silence limit; end a response that takes more
 // than the response limit in all (HttpLimits); and name each failure in
 // the same words (http_failures.h). A body cut short, a reset or a stall

@@ -1,6 +1,7 @@
 #include "src/proxy_bypass.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <cstdlib>
 #include <string>
@@ -39,6 +40,23 @@ bool IsAddress(std::string_view host) {
 }
 
 }  // namespace
+
+bool IsLoopback(std::string_view host) {
+  host = Bare(host);
+  constexpr std::string_view kLocalhost = "localhost";
+  if (host.size() >= kLocalhost.size()) {
+    const size_t start = host.size() - kLocalhost.size();
+    if ((start == 0 || host[start - 1] == '.') && SameIgnoringCase(host.substr(start), kLocalhost)) return true;
+  }
+  const std::string text(host);
+  // As the resolver reads it, so that "127.1" counts too.
+  in_addr v4;
+  if (inet_aton(text.c_str(), &v4) != 0) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6;
+  if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
 
 bool ProxyBypassed(std::string_view host, std::string_view no_proxy) {
   host = Bare(host);

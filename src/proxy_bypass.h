@@ -1,6 +1,7 @@
 // Which hosts are reached straight rather than through the proxy that
-// http_proxy names: the hosts that the user's no_proxy (or NO_PROXY) lists,
-// read as curl reads it, so that both HTTP clients go the same way.
+// http_proxy names: this machine's loopback, which no proxy can reach, and
+// the hosts that the user's no_proxy (or NO_PROXY) lists, read as curl
+// reads it, so that both HTTP clients go the same way.
 #ifndef DOMAIN_NAMES_PROXY_BYPASS_H_
 #define DOMAIN_NAMES_PROXY_BYPASS_H_
 
@@ -15,6 +16,12 @@
 // addresses may come with or without their brackets. Never fails: an empty
 // list matches nothing.
 bool ProxyBypassed(std::string_view host, std::string_view no_proxy);
+
+// Whether `host` is this machine's loopback: the name localhost (or a
+// name below it), an address in 127.0.0.0/8, or ::1, with or without
+// brackets, also as an IPv4-mapped address. Browsers never send these to a
+// proxy, which would reach its own loopback, not ours. Never fails.
+bool IsLoopback(std::string_view host);
 
 // The list the environment gives: no_proxy, else NO_PROXY (an empty value
 // counts as none), else empty.

@@ -47,6 +47,37 @@ TEST(ProxyBypassTest, MatchesNamesOnABoundaryAndAddressesWhole) {
     EXPECT_EQ(ProxyBypassed(c.host, c.no_proxy), c.bypassed) << c.host << " with no_proxy=\"" << c.no_proxy << '"';
 }
 
+TEST(ProxyBypassTest, LoopbackIsToldFromOtherHosts) {
+  struct Case {
+    const char* host;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {"localhost", true},
+      {"LocalHost.", true},
+      {"words.localhost", true},
+      {"127.0.0.1", true},
+      {"127.255.255.254", true},
+      {"127.1", true},
+      {"::1", true},
+      {"[::1]", true},
+      {"[0:0:0:0:0:0:0:1]", true},
+      {"::ffff:127.0.0.1", true},
+      {"notlocalhost", false},
+      {"localhost.example.org", false},
+      {"localhost6", false},
+      {"128.0.0.1", false},
+      {"10.127.0.1", false},
+      {"126.255.255.255", false},
+      {"::2", false},
+      {"::ffff:10.0.0.1", false},
+      {"::127.0.0.1", false},
+      {"example.org", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLoopback(c.host), c.loopback) << c.host;
+}
+
 TEST(ProxyBypassTest, LowerCaseNameFirstAndAnEmptyValueCountsAsNone) {
   struct Case {
     const char* lower;  // no_proxy, or nullptr for unset

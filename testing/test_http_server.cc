@@ -157,12 +157,12 @@ class Server {
 
 }  // namespace
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(int port) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   if (listener < 0) Die("test server: socket");
   int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = Loopback(port);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     Die("test server: bind");
   if (listen(listener, 16) != 0) Die("test server: listen");
@@ -201,4 +201,15 @@ int UnusedPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+bool PortIsFree(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) Die("free port: socket");
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = Loopback(port);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 1) == 0;
+  close(fd);
+  return free;
 }

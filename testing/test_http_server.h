@@ -35,9 +35,9 @@ struct Reply {
 
 class TestHttpServer {
  public:
-  // Starts listening on a free loopback port. Aborts the test program if
-  // the socket cannot be made.
-  TestHttpServer();
+  // Starts listening on 127.0.0.1 at `port`, or on a free port when it
+  // is 0. Aborts the test program if the socket cannot be made or bound.
+  explicit TestHttpServer(int port = 0);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -59,5 +59,8 @@ class TestHttpServer {
 
 // A loopback port on which nothing listens, so a connection is refused.
 int UnusedPort();
+
+// Whether a server could listen on 127.0.0.1 at `port` now.
+bool PortIsFree(int port);
 
 #endif  // DOMAIN_NAMES_TEST_HTTP_SERVER_H_
