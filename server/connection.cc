@@ -1,0 +1,119 @@
+#include "server/connection.h"
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// What one call of Advance() reads at most while lingering, so that a
+// client which keeps sending cannot hold the loop.
+constexpr size_t kLingerReadsPerCall = 16;
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+Connection::Connection(UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now)
+    : socket_(std::move(socket)), site_(site), times_(times), deadline_(now + times.timeout) {}
+
+Connection::Wait Connection::Advance(Clock::time_point now) {
+  if (stage_ == Stage::kReading) Read(now);
+  if (stage_ == Stage::kSending) Send(now);
+  if (stage_ == Stage::kLingering) Linger();
+  switch (stage_) {
+    case Stage::kReading:
+    case Stage::kLingering:
+      return Wait::kReadable;
+    case Stage::kSending:
+      return Wait::kWritable;
+    case Stage::kEnded:
+      break;
+  }
+  return Wait::kEnded;
+}
+
+void Connection::Read(Clock::time_point now) {
+  char buffer[kMaxHeadSize];
+  for (;;) {
+    const size_t room = kMaxHeadSize - received_.size();
+    const ssize_t n = recv(socket_.get(), buffer, room, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) return;
+    if (n <= 0) {
+      // Closed or failed before a whole head: there is no one to answer.
+      stage_ = Stage::kEnded;
+      return;
+    }
+    received_.append(buffer, static_cast<size_t>(n));
+    if (const std::optional<size_t> end = HeadEnd(received_)) {
+      StartAnswer(Judge(std::string_view(received_).substr(0, *end), site_.path), now);
+      return;
+    }
+    if (received_.size() >= kMaxHeadSize) {
+      StartAnswer({Status::kHeadTooLarge, false}, now);
+      return;
+    }
+  }
+}
+
+void Connection::StartAnswer(const Verdict& verdict, Clock::time_point now) {
+  answer_ = AnswerFor(verdict, site_.document.size());
+  std::string().swap(received_);
+  stage_ = Stage::kSending;
+  deadline_ = now + times_.timeout;
+}
+
+void Connection::Send(Clock::time_point now) {
+  const std::string& prefix = answer_.prefix;
+  const size_t body_size = answer_.with_document ? site_.document.size() : 0;
+  while (sent_ < prefix.size() + body_size) {
+    iovec parts[2];
+    int count = 0;
+    if (sent_ < prefix.size())
+      parts[count++] = {const_cast<char*>(prefix.data()) + sent_, prefix.size() - sent_};
+    if (body_size > 0) {
+      const size_t from = sent_ > prefix.size() ? sent_ - prefix.size() : 0;
+      parts[count++] = {const_cast<char*>(site_.document.data()) + from, body_size - from};
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    // No SIGPIPE from a client gone away: the send fails instead.
+    const ssize_t n = sendmsg(socket_.get(), &message, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) return;
+    if (n < 0) {
+      stage_ = Stage::kEnded;
+      return;
+    }
+    sent_ += static_cast<size_t>(n);
+    deadline_ = now + times_.timeout;
+  }
+  StartLingering(now);
+}
+
+void Connection::StartLingering(Clock::time_point now) {
+  answer_ = Answer{};
+  if (shutdown(socket_.get(), SHUT_WR) != 0) {
+    stage_ = Stage::kEnded;
+    return;
+  }
+  stage_ = Stage::kLingering;
+  deadline_ = now + times_.linger;
+}
+
+void Connection::Linger() {
+  char buffer[16384];
+  for (size_t reads = 0; reads < kLingerReadsPerCall; ++reads) {
+    const ssize_t n = recv(socket_.get(), buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) return;
+    if (n <= 0) {
+      stage_ = Stage::kEnded;
+      return;
+    }
+  }
+}

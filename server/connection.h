@@ -1,0 +1,70 @@
+// One client's connection, from its accept to its close: it reads the
+// request's head, sends the answer, then closes gracefully (its side shut
+// for writing, what the client still sends read and thrown away until the
+// client closes too), so that a client which sent more than was read never
+// gets a reset that cuts the answer short.
+//
+// A Connection owns its socket and refers to the Site, which must outlive
+// it. It never blocks: its owner calls Advance() when the socket is ready,
+// waits for what Advance() returns, and destroys the connection once it
+// has ended or its deadline has passed.
+#ifndef DOMAIN_NAMES_SERVER_CONNECTION_H_
+#define DOMAIN_NAMES_SERVER_CONNECTION_H_
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "server/answer.h"
+#include "server/site.h"
+#include "server/unique_fd.h"
+
+using Clock = std::chrono::steady_clock;
+
+// How long a client may take.
+struct ClientTimes {
+  // For the whole head, from the accept; then for each stall while the
+  // answer is being sent.
+  std::chrono::milliseconds timeout;
+  // For the client to close once the answer is sent.
+  std::chrono::milliseconds linger;
+};
+
+class Connection {
+ public:
+  // What the connection waits for.
+  enum class Wait { kReadable, kWritable, kEnded };
+
+  // A connection on the accepted, non-blocking `socket`, accepted at `now`.
+  Connection(UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now);
+
+  // Does all that the socket allows without blocking, at `now`, and says
+  // what to wait for next. A client that closes early or fails ends the
+  // connection; so does the end of the graceful close.
+  Wait Advance(Clock::time_point now);
+
+  // When the connection is to be dropped if it has not ended by then.
+  Clock::time_point deadline() const { return deadline_; }
+
+  int fd() const { return socket_.get(); }
+
+ private:
+  enum class Stage { kReading, kSending, kLingering, kEnded };
+
+  void Read(Clock::time_point now);
+  void Send(Clock::time_point now);
+  void Linger();
+  void StartAnswer(const Verdict& verdict, Clock::time_point now);
+  void StartLingering(Clock::time_point now);
+
+  UniqueFd socket_;
+  const Site& site_;
+  const ClientTimes times_;
+  Stage stage_ = Stage::kReading;
+  Clock::time_point deadline_;
+  std::string received_;  // the head so far
+  Answer answer_;
+  size_t sent_ = 0;  // of the prefix and the document, in that order
+};
+
+#endif  // DOMAIN_NAMES_SERVER_CONNECTION_H_

@@ -1,0 +1,223 @@
+#include "server/server.h"
+
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The epoll tags of what is not a connection; a connection's is the
+// index of its slot.
+constexpr uint64_t kSignalsTag = uint64_t{1} << 62;
+constexpr uint64_t kListenerTag = uint64_t{1} << 61;
+
+// After an accept fails for want of descriptors or memory, the listeners
+// rest this long, or until a connection ends, instead of failing again at
+// once for as long as the condition lasts.
+constexpr std::chrono::seconds kAcceptPause{1};
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Errors of accept that concern the one connection being taken, which
+// Linux reports there (accept(2)): the next one may well succeed.
+bool FailedForThatConnection(int error) {
+  switch (error) {
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Failed(const char* what) { return std::string(what) + " failed: " + std::strerror(errno); }
+
+class Loop {
+ public:
+  Loop(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits)
+      : listeners_(std::move(listeners)), site_(site), limits_(limits), slots_(limits.max_connections) {}
+
+  Result<Ending> Run() {
+    if (const std::string failure = SetUp(); !failure.empty()) return Result<Ending>::Fail(failure);
+    idle_since_ = Clock::now();
+    for (;;) {
+      Clock::time_point now = Clock::now();
+      DropOverdue(now);
+      if (const std::string failure = Listen(now); !failure.empty()) return Result<Ending>::Fail(failure);
+      if (open_ == 0 && now - idle_since_ >= limits_.idle_exit) return Result<Ending>::Ok(Ending::kIdle);
+      epoll_event events[64];
+      const int count = epoll_wait(epoll_.get(), events, static_cast<int>(std::size(events)), TimeoutAt(now));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return Result<Ending>::Fail(Failed("epoll_wait"));
+      now = Clock::now();
+      for (int i = 0; i < count; ++i) {
+        const uint64_t tag = events[i].data.u64;
+        if (tag == kSignalsTag) return Result<Ending>::Ok(Ending::kTerminated);
+        if (tag & kListenerTag)
+          Accept(listeners_[tag & ~kListenerTag].get(), now);
+        else
+          Advance(tag, now);
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<Connection> connection;
+    uint32_t events = 0;  // what epoll waits for on it; 0 when not added
+  };
+
+  // The epoll set with the signals and the listeners in it; the failure's
+  // sentence, or nothing.
+  std::string SetUp() {
+    epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll_.valid()) return Failed("epoll_create1");
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    signals_ = UniqueFd(signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!signals_.valid()) return Failed("signalfd");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kSignalsTag;
+    if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), &event) != 0) return Failed("epoll_ctl");
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      event.events = EPOLLIN;
+      event.data.u64 = kListenerTag | i;
+      if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listeners_[i].get(), &event) != 0) return Failed("epoll_ctl");
+    }
+    return {};
+  }
+
+  // Waits on the listeners while there is room for a connection and no
+  // pause; otherwise leaves them be, so that new connections queue there.
+  std::string Listen(Clock::time_point now) {
+    const bool wanted = open_ < slots_.size() && now >= pause_until_;
+    if (wanted == listening_) return {};
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      epoll_event event{};
+      event.events = wanted ? uint32_t{EPOLLIN} : 0;
+      event.data.u64 = kListenerTag | i;
+      if (epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, listeners_[i].get(), &event) != 0) return Failed("epoll_ctl");
+    }
+    listening_ = wanted;
+    return {};
+  }
+
+  // The epoll_wait timeout, in milliseconds rounded up, until the next
+  // deadline: a connection's, the end of an accept pause, or the idle exit.
+  int TimeoutAt(Clock::time_point now) const {
+    Clock::time_point wake = Clock::time_point::max();
+    for (const Slot& slot : slots_)
+      if (slot.connection) wake = std::min(wake, slot.connection->deadline());
+    if (open_ == 0) wake = std::min(wake, idle_since_ + limits_.idle_exit);
+    if (pause_until_ > now) wake = std::min(wake, pause_until_);
+    if (wake == Clock::time_point::max()) return -1;
+    if (wake <= now) return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    return static_cast<int>(std::min<decltype(wait)>(wait, INT_MAX));
+  }
+
+  void Accept(int listener, Clock::time_point now) {
+    while (open_ < slots_.size()) {
+      const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd >= 0) {
+        Open(UniqueFd(fd), now);
+        continue;
+      }
+      if (errno == EINTR || FailedForThatConnection(errno)) continue;
+      if (WouldBlock(errno)) return;
+      // Out of descriptors or memory: said once, since the journal would
+      // otherwise get a line for each try.
+      if (!accept_failure_reported_)
+        std::fprintf(stderr, "word-list-server: cannot accept connections (%s); trying again shortly\n",
+                     std::strerror(errno));
+      accept_failure_reported_ = true;
+      pause_until_ = now + kAcceptPause;
+      return;
+    }
+  }
+
+  void Open(UniqueFd socket, Clock::time_point now) {
+    const auto free_slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.connection; });
+    free_slot->connection = std::make_unique<Connection>(std::move(socket), site_, limits_.client, now);
+    free_slot->events = 0;
+    ++open_;
+    // The request usually came with the connection: no need to wait.
+    Advance(static_cast<uint64_t>(free_slot - slots_.begin()), now);
+  }
+
+  void Advance(uint64_t index, Clock::time_point now) {
+    Slot& slot = slots_[index];
+    // A connection closed earlier in the same batch of events.
+    if (!slot.connection) return;
+    const Connection::Wait wait = slot.connection->Advance(now);
+    if (wait == Connection::Wait::kEnded) {
+      Close(slot, now);
+      return;
+    }
+    const uint32_t events = wait == Connection::Wait::kReadable ? uint32_t{EPOLLIN} : uint32_t{EPOLLOUT};
+    if (events == slot.events) return;
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = index;
+    const int operation = slot.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (epoll_ctl(epoll_.get(), operation, slot.connection->fd(), &event) != 0) {
+      Close(slot, now);
+      return;
+    }
+    slot.events = events;
+  }
+
+  void DropOverdue(Clock::time_point now) {
+    for (Slot& slot : slots_)
+      if (slot.connection && slot.connection->deadline() <= now) Close(slot, now);
+  }
+
+  // Closing the socket also takes it out of the epoll set: it is the
+  // only descriptor of its file.
+  void Close(Slot& slot, Clock::time_point now) {
+    slot.connection.reset();
+    slot.events = 0;
+    --open_;
+    pause_until_ = now;
+    if (open_ == 0) idle_since_ = now;
+  }
+
+  std::vector<UniqueFd> listeners_;
+  const Site& site_;
+  const Limits limits_;
+  UniqueFd epoll_;
+  UniqueFd signals_;
+  std::vector<Slot> slots_;
+  size_t open_ = 0;
+  bool listening_ = true;  // as SetUp() adds the listeners
+  Clock::time_point idle_since_;
+  Clock::time_point pause_until_;
+  bool accept_failure_reported_ = false;
+};
+
+}  // namespace
+
+Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits) {
+  return Loop(std::move(listeners), site, limits).Run();
+}
