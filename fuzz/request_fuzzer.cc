@@ -1,0 +1,90 @@
+// A libFuzzer target for the word-list server's reading of requests. The
+// input is what a client sends; the server's path is the word list's. The
+// head that HeadEnd() finds must be a prefix ending in an empty line, the
+// verdict must be one the server answers with, its answer must announce
+// the length it sends, and line ends must not matter: LF and CR LF give
+// the same verdict.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/answer.h"
+#include "server/request.h"
+
+namespace {
+
+constexpr std::string_view kPath = "/wp-content/uploads/2022/09/words.txt";
+constexpr size_t kDocumentSize = 1234;
+
+// `head` with each CR LF made a bare LF, or nothing when it holds a CR
+// elsewhere, which would then end a line where it did not.
+bool WithBareLineEnds(std::string_view head, std::string& bare) {
+  bare.clear();
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (head[i] != '\r') {
+      bare += head[i];
+      continue;
+    }
+    if (i + 1 >= head.size() || head[i + 1] != '\n') return false;
+  }
+  return true;
+}
+
+// What `answer` announces as its body's length, and what it sends.
+struct Lengths {
+  size_t announced;
+  size_t sent;
+};
+
+Lengths LengthsOf(const Answer& answer) {
+  const std::string& prefix = answer.prefix;
+  const size_t head_end = prefix.find("\r\n\r\n");
+  constexpr std::string_view kLength = "\r\nContent-Length: ";
+  const size_t length_at = prefix.find(kLength);
+  if (head_end == std::string::npos || length_at == std::string::npos || length_at > head_end) std::abort();
+  const size_t announced = std::strtoul(prefix.c_str() + length_at + kLength.size(), nullptr, 10);
+  return {announced, prefix.size() - head_end - 4 + (answer.with_document ? kDocumentSize : 0)};
+}
+
+// An answer sends what it announces; HEAD's announces as GET's would and
+// sends nothing.
+void CheckAnswer(const Verdict& verdict) {
+  const Lengths as_get = LengthsOf(AnswerFor({verdict.status, false}, kDocumentSize));
+  if (as_get.sent != as_get.announced) std::abort();
+  if (verdict.head_only) {
+    const Lengths as_head = LengthsOf(AnswerFor(verdict, kDocumentSize));
+    if (as_head.sent != 0 || as_head.announced != as_get.announced) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view received(reinterpret_cast<const char*>(data), size);
+  const std::optional<size_t> end = HeadEnd(received);
+  std::string_view head = received;
+  if (end) {
+    if (*end > received.size() || *end < 2 || received[*end - 1] != '\n') std::abort();
+    head = received.substr(0, *end);
+    // The first end: no shorter prefix is a whole head.
+    if (HeadEnd(received.substr(0, *end - 1))) std::abort();
+  }
+  const Verdict verdict = Judge(head, kPath);
+  switch (verdict.status) {
+    case Status::kOk:
+    case Status::kNotFound:
+    case Status::kMethodNotAllowed:
+    case Status::kBadRequest:
+    case Status::kVersionNotSupported:
+      break;
+    default:
+      std::abort();  // 431 is the connection's to give
+  }
+  if (verdict.status == Status::kOk && head.find('\0') != std::string_view::npos) std::abort();
+  CheckAnswer(verdict);
+  std::string bare;
+  if (WithBareLineEnds(head, bare) && !(Judge(bare, kPath) == verdict)) std::abort();
+  return 0;
+}
