@@ -29,9 +29,14 @@ endif()
 set(DOMAIN_NAMES_VERSION "${CMAKE_MATCH_1}")
 set(WORDLIST_FILE "${CMAKE_INSTALL_FULL_DATADIR}/domain-names/words.txt")
 set(WORDLIST_ADDRESS "http://${WORDLIST_AUTHORITY}${WORDLIST_PATH}")
-# systemd's units: a socket on loopback, and the server it starts for each
-# connection, which ends after this many seconds whatever the client does.
+# systemd's units: a socket on loopback, and the server it starts on the
+# first connection, which serves every one after it and exits when none
+# has come for WORD_LIST_IDLE_SECONDS; a client that sends no request in
+# WORD_LIST_CLIENT_SECONDS, or reads none of the answer, is dropped.
 set(WORD_LIST_UNIT "domain-names-word-list")
+set(WORD_LIST_IDLE_SECONDS 60)
+set(WORD_LIST_CLIENT_SECONDS 10)
+set(WORD_LIST_SERVER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/domain-names/word-list-server")
 # Installed under /usr, they go where the system's systemd says (Debian 12's
 # /lib/systemd/system, which its debhelper scans for units; /usr/lib on
 # later releases); under another prefix, beside it (/usr/local/lib/...,
@@ -44,8 +49,9 @@ if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   endif()
 endif()
 set(SYSTEMD_UNIT_DIR "${default_unit_dir}" CACHE PATH "Where the word list's systemd units are installed")
+# What serves the list from a source tree where systemd does not run
+# (scripts/serve-wordlist).
 set(BUSYBOX "/usr/bin/busybox")
-set(WORD_LIST_SERVER_SECONDS 15)
 
 # Only the plain-ASCII entries: the HTML serialiser would turn other letters
 # into character references.
@@ -60,7 +66,7 @@ if(EXISTS "${WORDLIST_SOURCE}")
   add_custom_target(word_list_file ALL DEPENDS words.txt)
 endif()
 configure_file(packaging/word-list.socket.in ${WORD_LIST_UNIT}.socket @ONLY)
-configure_file(packaging/word-list@.service.in ${WORD_LIST_UNIT}@.service @ONLY)
+configure_file(packaging/word-list.service.in ${WORD_LIST_UNIT}.service @ONLY)
 configure_file(packaging/word-list.sh.in word-list.sh @ONLY)
 configure_file(packaging/desktop-entry.desktop.in ${APP_ID}.desktop @ONLY)
 # The AppStream metadata, with its releases taken from the changelog.
@@ -89,6 +95,7 @@ install(FILES ${CMAKE_BINARY_DIR}/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}
 # The units serve this machine only: a build that fetches from another host
 # has nothing for them to do.
 if(WORDLIST_HOST STREQUAL "localhost" OR WORDLIST_HOST MATCHES "^127\\.")
-  install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}@.service
+  install(TARGETS word-list-server RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/domain-names)
+  install(FILES ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.socket ${CMAKE_BINARY_DIR}/${WORD_LIST_UNIT}.service
           DESTINATION ${SYSTEMD_UNIT_DIR})
 endif()
