@@ -25,27 +25,34 @@ constexpr int kFirstPassed = 3;  // SD_LISTEN_FDS_START
 
 }  // namespace
 
+socklen_t LoopbackAddress(int family, uint16_t port, sockaddr_storage* address) {
+  *address = sockaddr_storage{};
+  if (family == AF_INET) {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(address);
+    v4->sin_family = AF_INET;
+    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    v4->sin_port = htons(port);
+    return sizeof *v4;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(address);
+  v6->sin6_family = AF_INET6;
+  v6->sin6_addr = in6addr_loopback;
+  v6->sin6_port = htons(port);
+  return sizeof *v6;
+}
+
 std::optional<LoopbackListener> LoopbackListener::Open(int family) {
   UniqueFd fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) {
     if (family == AF_INET6 && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) return std::nullopt;
     Die("listener: socket");
   }
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  if (family == AF_INET) {
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-    v4->sin_family = AF_INET;
-    v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    length = sizeof *v4;
-  } else {
+  if (family == AF_INET6) {
     const int only = 1;
     setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-    v6->sin6_family = AF_INET6;
-    v6->sin6_addr = in6addr_loopback;
-    length = sizeof *v6;
   }
+  sockaddr_storage address{};
+  socklen_t length = LoopbackAddress(family, 0, &address);
   if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
     if (family == AF_INET6) return std::nullopt;
     Die("listener: bind");

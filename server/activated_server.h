@@ -10,6 +10,7 @@
 #ifndef DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_
 #define DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include "server/unique_fd.h"
+
+// Fills `address` with 127.0.0.1 (AF_INET) or ::1 (AF_INET6) at `port`
+// (0 for any) and returns its length. Never fails.
+socklen_t LoopbackAddress(int family, uint16_t port, sockaddr_storage* address);
 
 // A TCP socket listening on loopback at a port of its own.
 class LoopbackListener {
