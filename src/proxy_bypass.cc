@@ -32,6 +32,14 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether `host` is `name` or a name below it ("www.example.org" is below
+// "example.org"; "badexample.org" is not), whatever the case.
+bool IsNameOrBelow(std::string_view host, std::string_view name) {
+  if (name.size() > host.size()) return false;
+  const size_t start = host.size() - name.size();
+  return (start == 0 || host[start - 1] == '.') && SameIgnoringCase(host.substr(start), name);
+}
+
 // Whether `host` is an IPv4 or IPv6 address rather than a name.
 bool IsAddress(std::string_view host) {
   const std::string text(host);
@@ -43,11 +51,7 @@ bool IsAddress(std::string_view host) {
 
 bool IsLoopback(std::string_view host) {
   host = Bare(host);
-  constexpr std::string_view kLocalhost = "localhost";
-  if (host.size() >= kLocalhost.size()) {
-    const size_t start = host.size() - kLocalhost.size();
-    if ((start == 0 || host[start - 1] == '.') && SameIgnoringCase(host.substr(start), kLocalhost)) return true;
-  }
+  if (IsNameOrBelow(host, "localhost")) return true;
   const std::string text(host);
   // As the resolver reads it, so that "127.1" counts too.
   in_addr v4;
@@ -69,10 +73,8 @@ bool ProxyBypassed(std::string_view host, std::string_view no_proxy) {
     if (entry == "*") return true;
     if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
     entry = Bare(entry);
-    if (entry.empty() || entry.size() > host.size() || (address && entry.size() != host.size())) continue;
-    // The whole host, or its end just after a dot.
-    const size_t start = host.size() - entry.size();
-    if ((start == 0 || host[start - 1] == '.') && SameIgnoringCase(host.substr(start), entry)) return true;
+    if (entry.empty() || (address && entry.size() != host.size())) continue;
+    if (IsNameOrBelow(host, entry)) return true;
   }
   return false;
 }
