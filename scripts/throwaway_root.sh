@@ -61,12 +61,18 @@ remove_root() {
 }
 
 # Sets up a new root for use: apt takes Release files a little past their
-# Valid-Until, packages start no services (they would run outside the
+# Valid-Until, dpkg neither syncs nor has man-db index, packages start no
+# services (they would run outside the
 # check, on this machine's network, and keep the root busy), fresh kernel
 # file systems of its own (nothing of this machine's /dev, /sys or / is
 # bound into it), and name resolution.
 prepare_root() {
   echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99no-check-valid-until"
+  # A root that is thrown away needs no file synced to disk as dpkg
+  # unpacks it, nor man-db's index rebuilt after each install: both only
+  # cost the checks time.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/99unsafe-io"
+  echo 'man-db man-db/auto-update boolean false' | in_root debconf-set-selections
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
   mount -t proc proc "$root/proc"
