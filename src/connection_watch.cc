@@ -143,6 +143,14 @@ void ConnectionWatch::ShutDownNewConnections(bool all) {
   }
 }
 
+void ConnectionWatch::EndConnections() noexcept {
+  try {
+    ShutDownNewConnections(/*all=*/true);
+  } catch (...) {
+    // Out of memory for the list: the client's own wait ends it.
+  }
+}
+
 bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration quiet_for) const {
   for (int fd : NewConnections()) {
     // Nothing to read and no end: the server is there and sends nothing.

@@ -45,6 +45,12 @@ class ConnectionWatch {
   // Whether a connection was shut down for its silence.
   bool silenced() const { return silenced_; }
 
+  // Shuts down every connection opened since the watch began, so that a
+  // client waiting on one wakes to the end of its stream: for a request
+  // that its client could not send and goes on to wait on all the same.
+  // Never fails; a connection it cannot list is left as it is.
+  void EndConnections() noexcept;
+
   // Whether a connection opened since the watch began is still open, its
   // server neither gone nor sending, and has received nothing for
   // `quiet_for` (where the system tells; elsewhere, when the watch began

@@ -2,6 +2,8 @@
 
 #include <libxml/uri.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -27,6 +29,13 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
       return "the connection to " + Named(facts.peer) + " was refused";
     case HttpFailure::kNotConnected:
       return "no connection could be made to " + Named(facts.peer) + in_brackets;
+    case HttpFailure::kNotSent:
+      // The peer's two ways of ending a connection in the words of the
+      // answers' sentences; any other reason as the system gives it.
+      if (facts.error == EPIPE) return "the server closed the connection before the request was sent";
+      if (facts.error == ECONNRESET) return "the connection was reset before the request was sent";
+      if (facts.error != 0) return "the request could not be sent (" + std::string(std::strerror(facts.error)) + ")";
+      return "the request could not be sent" + in_brackets;
     case HttpFailure::kResetBeforeAnswer:
       return "the connection was reset before any answer came";
     case HttpFailure::kClosedBeforeAnswer:

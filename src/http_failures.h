@@ -15,6 +15,7 @@ enum class HttpFailure {
   kUnresolved,           // the peer's host name has no address
   kRefused,              // the peer refused the connection
   kNotConnected,         // no connection for another reason (unreachable, timed out)
+  kNotSent,              // the request could not be sent; the system's errno says why
   kResetBeforeAnswer,    // the connection was reset before any answer
   kClosedBeforeAnswer,   // the server closed the connection before any answer
   kNotHttp,              // what came was no HTTP answer
@@ -26,7 +27,7 @@ enum class HttpFailure {
   kShort,                // the body ended before the length the server announced
   kSilent,               // nothing came for the silence limit
   kTooSlow,              // the response took longer than its limit
-  kReadFailed,           // reading failed otherwise; the client's words say how
+  kReadFailed,           // reading failed otherwise; the system's or the client's words say how
 };
 
 // Where a connection was going: the server or the proxy, as they were named
@@ -41,6 +42,7 @@ struct Peer {
 struct FailureFacts {
   Peer peer;                 // kUnresolved, kRefused, kNotConnected
   std::string detail;        // the client's own words, where they add something true
+  int error = 0;             // kNotSent: the errno of the send that failed, where known
   long long received = 0;    // kShort: the body's bytes
   long long announced = 0;
 };

@@ -29,6 +29,12 @@
 // cannot be set.
 constexpr int kMostRedirects = 10;
 
+// How many interrupted calls (EINTR) in a row a fetch rides out where its
+// client gives up on one: the step is taken again each time, and past
+// these the interruption is told as the failure. One is what a signal
+// brings; more in a row would be a process that does little else.
+constexpr int kMostInterruptions = 3;
+
 // How long a response may take. The program fetches with the defaults; a
 // test passes shorter ones rather than wait them out.
 struct HttpLimits {

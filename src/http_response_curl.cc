@@ -153,6 +153,9 @@ struct HttpResponse::State {
         return HttpFailure::kUnresolved;
       case CURLE_COULDNT_RESOLVE_HOST:
         return redirects > 0 ? HttpFailure::kRedirectUnreachable : HttpFailure::kUnresolved;
+      case CURLE_OPERATION_TIMEDOUT:
+        // The program sets libcurl no time limit but its default for
+        // connecting: a connection the system, or that, gave up on.
       case CURLE_COULDNT_CONNECT:
         // Through a proxy, the connection that failed was the proxy's.
         if (redirects > 0 && proxy.host.empty()) return HttpFailure::kRedirectUnreachable;
@@ -160,6 +163,8 @@ struct HttpResponse::State {
       case CURLE_GOT_NOTHING:
         return HttpFailure::kClosedBeforeAnswer;
       case CURLE_SEND_ERROR:
+        // The only thing a GET sends is its request.
+        return HttpFailure::kNotSent;
       case CURLE_RECV_ERROR:
         if (!reset) return HttpFailure::kReadFailed;
         return status == 0 && !got_body ? HttpFailure::kResetBeforeAnswer : HttpFailure::kReset;
@@ -184,8 +189,20 @@ struct HttpResponse::State {
     FailureFacts facts;
     if (cause == HttpFailure::kUnresolved || cause == HttpFailure::kRefused || cause == HttpFailure::kNotConnected)
       facts.peer = result == CURLE_COULDNT_RESOLVE_HOST || proxy.host.empty() ? server : proxy;
+    // The system's reason where there is one, as libxml2's client gives
+    // it; else libcurl's words.
+    const std::string words = error[0] != '\0' ? error : curl_easy_strerror(result);
     if (cause == HttpFailure::kNotConnected && os_errno != 0) facts.detail = std::strerror(static_cast<int>(os_errno));
-    if (cause == HttpFailure::kReadFailed) facts.detail = error[0] != '\0' ? error : curl_easy_strerror(result);
+    if (cause == HttpFailure::kNotConnected && os_errno == 0 && result == CURLE_OPERATION_TIMEDOUT)
+      facts.detail = std::strerror(ETIMEDOUT);
+    if (cause == HttpFailure::kNotSent) {
+      facts.error = static_cast<int>(os_errno);
+      if (os_errno == 0) facts.detail = words;
+    }
+    // os_errno is the latest failed call's, which for another failure may
+    // be a connection attempt's from before.
+    if (cause == HttpFailure::kReadFailed)
+      facts.detail = result == CURLE_RECV_ERROR && os_errno != 0 ? std::strerror(static_cast<int>(os_errno)) : words;
     return facts;
   }
 
@@ -265,8 +282,21 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   // The head has come once the first piece of the body has, or the
   // transfer ended.
   s.Run();
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &s.status);
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &s.os_errno);
+  // libcurl gives up on a connection whose connect() was interrupted;
+  // nothing was sent, so the transfer starts again, the same request.
+  for (int interrupted = 0; s.done && s.result == CURLE_COULDNT_CONNECT && s.os_errno == EINTR &&
+                            interrupted < kMostInterruptions;
+       ++interrupted) {
+    curl_multi_remove_handle(s.multi.get(), easy);
+    if (curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK) break;
+    s.done = false;
+    s.result = CURLE_OK;
+    s.error[0] = '\0';
+    s.Run();
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &s.os_errno);
+  }
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &s.status);
   curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &s.redirects);
   s.head.status = static_cast<int>(s.status);
   if (const char* type = nullptr; curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)

@@ -14,6 +14,8 @@
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/connection_watch.h"
 #include "src/http_failures.h"
@@ -35,6 +38,13 @@ namespace {
 
 using http_timing::kLibxml2ClientWait;
 using http_timing::kLibxml2WaitSlack;
+
+// The words of the client's reports of the steps that fail on a system
+// call: a connection that could not be made (connect(), or the poll() that
+// waits for it), a request that could not be sent, a read that failed.
+constexpr const char* kConnectSteps[] = {"error connecting to HTTP server", "Connect failed"};
+constexpr char kSendStep[] = "send failed";
+constexpr char kRecvStep[] = "recv failed";
 
 // The limits as they hold here: the client never waits out a longer
 // silence than its own.
@@ -70,11 +80,15 @@ Peer FirstPeer(const std::string& address, bool direct) {
 
 // The client's reports of the steps that failed, taken from libxml2's
 // structured error hook for the life of the scope; every other message
-// goes on to the hook that was there before. Not reentrant: the hook is
+// goes on to the hook that was there before. Each report comes as the step
+// fails, so errno then is the failed call's. Not reentrant: the hook is
 // the process's.
 class ClientSteps {
  public:
-  ClientSteps() : before_(xmlStructuredError), before_context_(xmlStructuredErrorContext) {
+  // The client goes on to wait for an answer to a request it could not
+  // send; when `unsent` is given, a failed send ends its connections.
+  explicit ClientSteps(ConnectionWatch* unsent = nullptr)
+      : before_(xmlStructuredError), before_context_(xmlStructuredErrorContext), unsent_(unsent) {
     xmlSetStructuredErrorFunc(this, &Take);
   }
   ~ClientSteps() { xmlSetStructuredErrorFunc(before_context_, before_); }
@@ -82,35 +96,90 @@ class ClientSteps {
   ClientSteps& operator=(const ClientSteps&) = delete;
 
   // Whether the client reported any step.
-  bool any() const { return any_; }
+  bool any() const { return !steps_.empty() || out_of_memory_; }
   // Whether a reported step's words contain `words`.
-  bool Said(const char* words) const { return said_.find(words) != std::string::npos; }
+  bool Said(const char* words) const { return ErrorOf(words).has_value(); }
+  // The errno of the latest reported step whose words contain `words`;
+  // nothing when none did.
+  std::optional<int> ErrorOf(const char* words) const {
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step)
+      if (step->words.find(words) != std::string::npos) return step->error;
+    return std::nullopt;
+  }
   // Whether the client ran out of memory.
   bool out_of_memory() const { return out_of_memory_; }
 
  private:
+  struct Step {
+    std::string words;
+    int error;
+  };
+
   static void Take(void* context, XmlErrorArg error) noexcept {
+    const int failed_with = errno;
     auto* steps = static_cast<ClientSteps*>(context);
     if (error == nullptr || error->domain != XML_FROM_HTTP) {
       if (steps->before_ != nullptr) steps->before_(steps->before_context_, error);
       return;
     }
-    // The step is in str1; the message is errno's, which may be stale.
-    steps->any_ = true;
+    // The step is in str1; the message is made from errno, which may be
+    // stale for a step that is no call's.
     if (error->code == XML_ERR_NO_MEMORY) steps->out_of_memory_ = true;
     try {
-      if (error->str1 != nullptr) steps->said_.append(error->str1).append("\n");
+      steps->steps_.push_back({error->str1 != nullptr ? error->str1 : "", failed_with});
     } catch (...) {
       steps->out_of_memory_ = true;
     }
+    if (steps->unsent_ != nullptr && error->str1 != nullptr && std::strstr(error->str1, kSendStep) != nullptr)
+      steps->unsent_->EndConnections();
+    errno = failed_with;
   }
 
   xmlStructuredErrorFunc before_;
   void* before_context_;
-  std::string said_;
-  bool any_ = false;
+  ConnectionWatch* unsent_;
+  std::vector<Step> steps_;
   bool out_of_memory_ = false;
 };
+
+// SIGPIPE held back from the calling thread for the life of the scope.
+// The client sends its request without MSG_NOSIGNAL, so a send on a
+// connection that the peer has ended raises SIGPIPE, which would end the
+// program rather than fail the send. The one that such a send raised is
+// taken before the scope ends; a thread that held SIGPIPE back already
+// keeps it as it was.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0 && sigismember(&before_, SIGPIPE) == 0;
+  }
+  ~PipeSignalHeld() {
+    if (!held_) return;
+    const int error = errno;
+    const timespec now{};
+    while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    errno = error;
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t before_;
+  bool held_ = false;
+};
+
+// The errno of a call that failed as the client connected; nothing when
+// none did.
+std::optional<int> ConnectError(const ClientSteps& steps) {
+  for (const char* step : kConnectSteps)
+    if (const std::optional<int> error = steps.ErrorOf(step)) return error;
+  return std::nullopt;
+}
 
 // Why no response came, from the steps the client reported; `first` is
 // where it connected first, and `facts` gets what the sentence names.
@@ -118,6 +187,17 @@ HttpFailure NoResponseCause(const ClientSteps& steps, const Peer& first, Failure
   if (steps.out_of_memory()) {
     facts->detail = std::strerror(ENOMEM);
     return HttpFailure::kReadFailed;
+  }
+  if (const std::optional<int> unsent = steps.ErrorOf(kSendStep)) {
+    facts->error = *unsent;
+    return HttpFailure::kNotSent;
+  }
+  // Interrupted more times in a row than a fetch rides out: the system
+  // said why, and the peer need not be checked.
+  if (ConnectError(steps) == EINTR) {
+    facts->peer = first;
+    facts->detail = std::strerror(EINTR);
+    return HttpFailure::kNotConnected;
   }
   // Only a redirect brings an address that is not http://, or that has
   // no host; the program's own address has both.
@@ -179,14 +259,16 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   Result<std::unique_ptr<ConnectionWatch>> watch = ConnectionWatch::Start(limits.response, limits.silence);
   if (!watch.ok()) return Made::Fail(watch.error());
   auto state = std::make_unique<State>(limits, std::move(watch.value()));
-  RouteNextRequest(direct);
-  char* content_type = nullptr;
   int error = 0;
-  {
-    ClientSteps steps;
+  std::optional<int> unsent, unread;  // the errno of a send, or a read, that failed
+  for (int interrupted = 0;; ++interrupted) {
+    RouteNextRequest(direct);
+    ClientSteps steps(state->watch.get());
+    PipeSignalHeld sending;
     // The client reports a failed step only when errno is set, which a
     // resolver that fails need not do; set, it never goes back to 0.
     errno = EINVAL;
+    char* content_type = nullptr;
     state->http = xmlNanoHTTPOpen(address.c_str(), &content_type);
     error = errno;
     if (content_type != nullptr) {
@@ -194,18 +276,43 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
       xmlFree(content_type);
     }
     if (state->watch->passed()) return Made::Fail(Describe(HttpFailure::kTooSlow, limits));
+    // The client gives up on an interrupted call: connecting, sending or
+    // reading the head. Before the request was sent, connecting again is
+    // still one request; once it was, the server sees it a second time.
+    const bool gave_up = ConnectError(steps) == EINTR || steps.ErrorOf(kSendStep) == EINTR ||
+                         steps.ErrorOf(kRecvStep) == EINTR;
+    if (gave_up && interrupted < kMostInterruptions) {
+      if (state->http != nullptr) xmlNanoHTTPClose(state->http);
+      state->http = nullptr;
+      state->head.content_type.clear();
+      continue;
+    }
     if (state->http == nullptr) {
       if (state->watch->silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
       FailureFacts facts;
       const HttpFailure cause = NoResponseCause(steps, FirstPeer(address, direct), &facts);
       return Made::Fail(Describe(cause, limits, facts));
     }
+    unsent = steps.ErrorOf(kSendStep);
+    unread = steps.ErrorOf(kRecvStep);
+    break;
+  }
+  // Whatever came after a request that was not sent answers nothing, and
+  // a head cut by a failed read is no whole head.
+  if (unsent) {
+    FailureFacts facts;
+    facts.error = *unsent;
+    return Made::Fail(Describe(HttpFailure::kNotSent, limits, facts));
+  }
+  if (unread) {
+    FailureFacts facts;
+    facts.detail = std::strerror(*unread);
+    return Made::Fail(Describe(HttpFailure::kReadFailed, limits, facts));
   }
   state->head.status = std::max(0, xmlNanoHTTPReturnCode(state->http));
   if (state->head.status == 0) {
     // No status line: the client read until the connection ended, which
-    // it does not tell apart from an answer that was not HTTP. A request
-    // it could not send ends the same way.
+    // it does not tell apart from an answer that was not HTTP.
     if (state->Silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
     if (error == ECONNRESET || error == ESHUTDOWN || error == EPIPE)
       return Made::Fail(Describe(HttpFailure::kResetBeforeAnswer, limits));
@@ -239,10 +346,20 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   // waiting; however long that takes, bytes that come are no silence.
   int n = 0;
   int error = 0;
-  {
-    ClientSteps steps;  // its words add nothing to what errno says
+  std::optional<int> unread;  // the errno of a read that failed
+  for (int interrupted = 0;; ++interrupted) {
+    ClientSteps steps;
     n = xmlNanoHTTPRead(s.http, buffer, size);
     error = errno;
+    unread = steps.ErrorOf(kRecvStep);
+    // The client ends the piece at an interrupted read, the connection
+    // as it was: reading again goes on where it stopped.
+    if (unread != EINTR || n > 0 || interrupted == kMostInterruptions) break;
+  }
+  if (unread && !(unread == EINTR && n > 0)) {
+    s.read_error = *unread;
+    s.failure = HttpFailure::kReadFailed;
+    return -1;
   }
   // A reset can end a read that still returns the bytes that came before it.
   if (error == ECONNRESET || error == ESHUTDOWN) s.reset = true;

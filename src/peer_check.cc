@@ -20,7 +20,11 @@ int TryConnect(const addrinfo& address, std::chrono::milliseconds wait) {
     error = errno;
     if (error == EINPROGRESS) {
       pollfd connecting{fd, POLLOUT, 0};
-      const int ready = poll(&connecting, 1, static_cast<int>(wait.count()));
+      // An interrupted wait is waited again, from the start: the check is
+      // only ever longer for it.
+      int ready = 0;
+      while ((ready = poll(&connecting, 1, static_cast<int>(wait.count()))) < 0 && errno == EINTR) {
+      }
       socklen_t length = sizeof error;
       if (ready == 0)
         error = ETIMEDOUT;
