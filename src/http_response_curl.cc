@@ -10,6 +10,7 @@
 // (SinceLastReceipt, which sees what libcurl holds back of a line) for the
 // silence limit.
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,6 +59,15 @@ bool CurlReady() {
 struct HttpResponse::State {
   ~State() {
     if (multi && easy) curl_multi_remove_handle(multi.get(), easy.get());
+  }
+
+  // Opens the socket of each connection the transfer makes, as libcurl
+  // itself would, and notes why one could not be opened, which libcurl
+  // keeps no errno of.
+  static curl_socket_t OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) noexcept {
+    const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd == CURL_SOCKET_BAD) static_cast<State*>(context)->socket_error = errno;
+    return fd;
   }
 
   // Notes the socket of each connection the transfer makes.
@@ -192,9 +202,13 @@ struct HttpResponse::State {
     // The system's reason where there is one, as libxml2's client gives
     // it; else libcurl's words.
     const std::string words = error[0] != '\0' ? error : curl_easy_strerror(result);
-    if (cause == HttpFailure::kNotConnected && os_errno != 0) facts.detail = std::strerror(static_cast<int>(os_errno));
-    if (cause == HttpFailure::kNotConnected && os_errno == 0 && result == CURLE_OPERATION_TIMEDOUT)
-      facts.detail = std::strerror(ETIMEDOUT);
+    if (cause == HttpFailure::kNotConnected) {
+      const int why = os_errno != 0                         ? static_cast<int>(os_errno)
+                      : socket_error != 0                   ? socket_error
+                      : result == CURLE_OPERATION_TIMEDOUT ? ETIMEDOUT
+                                                           : 0;
+      if (why != 0) facts.detail = std::strerror(why);
+    }
     if (cause == HttpFailure::kNotSent) {
       facts.error = static_cast<int>(os_errno);
       if (os_errno == 0) facts.detail = words;
@@ -225,6 +239,7 @@ struct HttpResponse::State {
   CURLcode result = CURLE_OK;
   long status = 0;
   long os_errno = 0;
+  int socket_error = 0;  // errno of a socket that could not be opened
   long redirects = 0;
   char error[CURL_ERROR_SIZE] = {};
   HttpFailure failure = HttpFailure::kNone;
@@ -267,6 +282,8 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
              curl_easy_setopt(easy, CURLOPT_NOPROXY, "") == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &State::OnOpenSocket) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &State::OnSocket) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader) == CURLE_OK &&

@@ -149,6 +149,7 @@ TEST_F(PressFaultsTest, AFailedCallIsToldWithTheSystemsReason) {
   };
   const std::string port = std::to_string(server_.port());
   const Case cases[] = {
+      {"socket", EMFILE, "1+", NotConnected(EMFILE)},
       // Every connection is refused, times out or finds no way: the
       // program's own check of the server meets the same.
       {"connect", ECONNREFUSED, "1+", "the connection to 127.0.0.1 port " + port + " was refused"},

@@ -7,13 +7,13 @@
 // does unless asked not to (MSG_NOSIGNAL).
 //
 // Set through the environment:
-//   FAULT_CALL   connect, poll, send or recv
+//   FAULT_CALL   socket, connect, poll, send or recv
 //   FAULT_ERRNO  the errno the call fails with, as a number
 //   FAULT_WHEN   which of its calls fails, from 1: "2" the second only,
 //                "2+" the second and every one after it
-// Only calls on internet sockets count (a poll counts when one of its
-// descriptors is one); a recv that only peeks is an observer's and counts
-// not. Without FAULT_CALL every call goes straight through.
+// Only calls on internet sockets count (a socket() that would make one, a
+// poll() when one of its descriptors is one); a recv() that only peeks is
+// an observer's and counts not. Without FAULT_CALL every call goes straight through.
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,7 +27,7 @@
 
 namespace {
 
-enum class Call { kNone, kConnect, kPoll, kSend, kRecv };
+enum class Call { kNone, kSocket, kConnect, kPoll, kSend, kRecv, kCount };
 
 struct Fault {
   Call call = Call::kNone;
@@ -38,6 +38,7 @@ struct Fault {
 
 Call CallNamed(const char* name) {
   if (name == nullptr) return Call::kNone;
+  if (std::strcmp(name, "socket") == 0) return Call::kSocket;
   if (std::strcmp(name, "connect") == 0) return Call::kConnect;
   if (std::strcmp(name, "poll") == 0) return Call::kPoll;
   if (std::strcmp(name, "send") == 0) return Call::kSend;
@@ -62,7 +63,7 @@ const Fault& TheFault() {
   return fault;
 }
 
-std::atomic<long> counted[5];
+std::atomic<long> counted[static_cast<int>(Call::kCount)];
 
 bool IsInternetSocket(int fd) {
   sockaddr_storage address{};
@@ -91,6 +92,12 @@ F Next(const char* name) {
 }  // namespace
 
 extern "C" {
+
+int socket(int domain, int type, int protocol) {
+  static const auto next = Next<int (*)(int, int, int)>("socket");
+  if ((domain == AF_INET || domain == AF_INET6) && Fails(Call::kSocket)) return -1;
+  return next(domain, type, protocol);
+}
 
 int connect(int fd, const sockaddr* address, socklen_t length) {
   static const auto next = Next<int (*)(int, const sockaddr*, socklen_t)>("connect");
