@@ -56,9 +56,11 @@ class HttpResponse {
  public:
   // Sends a GET for `address` and reads the response's head. Fails with a
   // sentence naming the cause (http_failures.h) when no response came: a
-  // host name unresolved, a connection refused or reset, no HTTP answer,
-  // too many redirects, a redirect away from http://, a limit passed; or
-  // when a limit is under a second.
+  // host name unresolved, a connection refused, not made or reset, a
+  // request not sent, a read that failed, no HTTP answer, too many
+  // redirects, a redirect away from http://, a limit passed; or when a
+  // limit is under a second. An interrupted call fails it only past
+  // kMostInterruptions in a row.
   static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
 
   ~HttpResponse();

@@ -9,7 +9,12 @@
 // whatever errno held then (often a stale "Operation in progress"), and
 // some steps not at all. ClientSteps takes those reports, so that none
 // reaches the user; the step, or where it says too little a check of the
-// first peer made anew (peer_check.h), tells the cause.
+// first peer made anew (peer_check.h), tells the cause. A step that is a
+// system call (connecting, sending, reading) is reported as the call
+// fails, so errno then is the call's reason. The client goes on after a
+// send that failed, and gives up on an interrupted call where it should
+// try it again; the program ends the one and takes the step again for the
+// other.
 #include <libxml/nanohttp.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
