@@ -43,7 +43,11 @@ Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size
   };
   if (static_cast<unsigned long long>(status.st_size) > max_size) return too_large();
   Site site{std::move(path), {}};
-  // Read to the end rather than trust the size: the file may grow.
+  // Read straight into the document's own buffer, sized by fstat, and
+  // kept as it is: the list is never copied. A byte more than the size
+  // lets the read that finds the end come without growing the buffer;
+  // and the reading goes on to the end rather than trust the size, as
+  // the file may have grown since (or shrunk, which needs nothing).
   site.document.resize(static_cast<size_t>(status.st_size) + 1);
   size_t filled = 0;
   for (;;) {
@@ -58,6 +62,5 @@ Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size
     filled += static_cast<size_t>(n);
   }
   site.document.resize(filled);
-  site.document.shrink_to_fit();
   return Result<Site>::Ok(std::move(site));
 }
