@@ -1,14 +1,18 @@
 // A libFuzzer target for the word-list server's reading of requests. The
 // input is what a client sends; the server's path is the word list's. The
-// head that HeadEnd() finds must be a prefix ending in an empty line, the
-// verdict must be one the server answers with, its answer must announce
-// the length it sends, and line ends must not matter: LF and CR LF give
-// the same verdict.
+// head that HeadEnd() finds must be a prefix ending in an empty line, and
+// the same however the reads split it; the verdict must be one the server
+// answers with, its answer must announce the length it sends, a HEAD's
+// answer must have no body whatever its status, a request served must
+// have one Host (HTTP/1.1) or at most one (HTTP/1.0), and line ends must
+// not matter: LF and CR LF give the same verdict.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/answer.h"
 #include "server/request.h"
@@ -59,6 +63,51 @@ void CheckAnswer(const Verdict& verdict) {
   }
 }
 
+// `received` fed to a HeadScanner as reads of the lengths that its own
+// bytes give, one to 16 bytes each, until the end is found.
+std::optional<size_t> EndInPieces(std::string_view received) {
+  HeadScanner scanner;
+  size_t read = 0;
+  while (read < received.size()) {
+    read = std::min(received.size(), read + 1 + static_cast<unsigned char>(received[read]) % 16);
+    if (const std::optional<size_t> end = scanner.Scan(received.substr(0, read))) return end;
+  }
+  return std::nullopt;
+}
+
+// The lines of `head` without their LF or CR LF, the empty lines before
+// the request line left out.
+std::vector<std::string_view> LinesOf(std::string_view head) {
+  while (head.substr(0, 1) == "\n" || head.substr(0, 2) == "\r\n") head.remove_prefix(head[0] == '\n' ? 1 : 2);
+  std::vector<std::string_view> lines;
+  while (!head.empty()) {
+    const size_t end = head.find('\n');
+    std::string_view line = head.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;
+    lines.push_back(line);
+    head.remove_prefix(end == std::string_view::npos ? head.size() : end + 1);
+  }
+  return lines;
+}
+
+// A request answered with other than 400 or 505 has a well-formed head:
+// one Host in HTTP/1.1, at most one in HTTP/1.0.
+void CheckHosts(std::string_view head, const Verdict& verdict) {
+  if (verdict.status == Status::kBadRequest || verdict.status == Status::kVersionNotSupported) return;
+  const std::vector<std::string_view> lines = LinesOf(head);
+  if (lines.empty()) std::abort();
+  size_t hosts = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view name = lines[i].substr(0, lines[i].find(':'));
+    if (name.size() == 4 && std::equal(name.begin(), name.end(), "host",
+                                       [](char a, char b) { return (a | 0x20) == b; }))
+      ++hosts;
+  }
+  const bool one_dot_zero = lines[0].size() >= 8 && lines[0].substr(lines[0].size() - 8) == "HTTP/1.0";
+  if (hosts > 1 || (hosts == 0 && !one_dot_zero)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first end: no shorter prefix is a whole head.
     if (HeadEnd(received.substr(0, *end - 1))) std::abort();
   }
+  if (EndInPieces(received) != end) std::abort();
   const Verdict verdict = Judge(head, kPath);
   switch (verdict.status) {
     case Status::kOk:
@@ -83,7 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();  // 431 is the connection's to give
   }
   if (verdict.status == Status::kOk && head.find('\0') != std::string_view::npos) std::abort();
+  // HEAD, whatever else the head holds, gets no body (CheckAnswer).
+  const std::vector<std::string_view> lines = LinesOf(head);
+  if (!lines.empty() && lines[0].substr(0, 5) == "HEAD " && !verdict.head_only) std::abort();
   CheckAnswer(verdict);
+  CheckHosts(head, verdict);
   std::string bare;
   if (WithBareLineEnds(head, bare) && !(Judge(bare, kPath) == verdict)) std::abort();
   return 0;

@@ -48,12 +48,12 @@ void Connection::Read(Clock::time_point now) {
       return;
     }
     received_.append(buffer, static_cast<size_t>(n));
-    if (const std::optional<size_t> end = HeadEnd(received_)) {
+    if (const std::optional<size_t> end = scanner_.Scan(received_)) {
       StartAnswer(Judge(std::string_view(received_).substr(0, *end), site_.path), now);
       return;
     }
     if (received_.size() >= kMaxHeadSize) {
-      StartAnswer({Status::kHeadTooLarge, false}, now);
+      StartAnswer({Status::kHeadTooLarge, AsksForHeadersOnly(received_)}, now);
       return;
     }
   }

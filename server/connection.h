@@ -16,6 +16,7 @@
 #include <string>
 
 #include "server/answer.h"
+#include "server/request.h"
 #include "server/site.h"
 #include "server/unique_fd.h"
 
@@ -63,6 +64,7 @@ class Connection {
   Stage stage_ = Stage::kReading;
   Clock::time_point deadline_;
   std::string received_;  // the head so far
+  HeadScanner scanner_;   // over received_
   Answer answer_;
   size_t sent_ = 0;  // of the prefix and the document, in that order
 };

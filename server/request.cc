@@ -83,6 +83,14 @@ bool IsHeaderLine(std::string_view line) {
   return true;
 }
 
+// Whether the header line `line` (as IsHeaderLine accepts) is a Host's;
+// field names are case-insensitive.
+bool IsHostLine(std::string_view line) {
+  constexpr std::string_view kHost = "host:";
+  return line.size() >= kHost.size() && std::equal(kHost.begin(), kHost.end(), line.begin(),
+                                                   [](char a, char b) { return a == AsciiLower(b); });
+}
+
 enum class Match { kServed, kOther, kMalformed };
 
 // Decodes the percent escapes of `path` into `decoded`. False for an
@@ -139,50 +147,84 @@ Match MatchTarget(std::string_view target, std::string_view served_path) {
 
 }  // namespace
 
-std::optional<size_t> HeadEnd(std::string_view received) {
-  const size_t start = LeadingEmptyLines(received);
-  for (size_t at = received.find('\n', start); at != std::string_view::npos; at = received.find('\n', at + 1)) {
-    const std::string_view next = received.substr(at + 1, 2);
-    if (next.substr(0, 1) == "\n") return at + 2;
-    if (next == "\r\n") return at + 3;
+std::optional<size_t> HeadScanner::Scan(std::string_view received) {
+  for (size_t at = scanned_; at < received.size(); ++at) {
+    const char c = received[at];
+    switch (state_) {
+      case State::kLeading:
+        state_ = c == '\n' ? State::kLeading : c == '\r' ? State::kLeadingCr : State::kInLine;
+        break;
+      case State::kLeadingCr:
+        state_ = c == '\n' ? State::kLeading : State::kInLine;
+        break;
+      case State::kInLine: {
+        // Most bytes are inside lines: skip to the line's end at once.
+        const size_t end = received.find('\n', at);
+        if (end == std::string_view::npos) {
+          scanned_ = received.size();
+          return std::nullopt;
+        }
+        at = end;
+        state_ = State::kLineStart;
+        break;
+      }
+      case State::kLineStart:
+      case State::kLineStartCr:
+        if (c == '\n') return at + 1;
+        state_ = c == '\r' && state_ == State::kLineStart ? State::kLineStartCr : State::kInLine;
+        break;
+    }
   }
+  scanned_ = received.size();
   return std::nullopt;
 }
 
+std::optional<size_t> HeadEnd(std::string_view received) { return HeadScanner().Scan(received); }
+
+bool AsksForHeadersOnly(std::string_view received) {
+  constexpr std::string_view kHead = "HEAD ";
+  return received.substr(LeadingEmptyLines(received), kHead.size()) == kHead;
+}
+
 Verdict Judge(std::string_view head, std::string_view served_path) {
-  constexpr Verdict kBad{Status::kBadRequest, false};
+  const bool head_only = AsksForHeadersOnly(head);
+  const Verdict bad{Status::kBadRequest, head_only};
   head.remove_prefix(LeadingEmptyLines(head));
   const std::string_view request_line = NextLine(head);
 
   // method SP request-target SP HTTP-version, single spaces, nothing else.
   for (char c : request_line)
-    if (IsControl(c)) return kBad;
+    if (IsControl(c)) return bad;
   const size_t first_space = request_line.find(' ');
-  if (first_space == std::string_view::npos) return kBad;
+  if (first_space == std::string_view::npos) return bad;
   const size_t second_space = request_line.find(' ', first_space + 1);
-  if (second_space == std::string_view::npos) return kBad;
+  if (second_space == std::string_view::npos) return bad;
   const std::string_view method = request_line.substr(0, first_space);
   const std::string_view target = request_line.substr(first_space + 1, second_space - first_space - 1);
   const std::string_view version = request_line.substr(second_space + 1);
-  if (!IsToken(method) || target.empty()) return kBad;
+  if (!IsToken(method) || target.empty()) return bad;
   for (char c : target)
-    if (static_cast<unsigned char>(c) >= 0x80) return kBad;
+    if (static_cast<unsigned char>(c) >= 0x80) return bad;
 
   switch (ReadVersion(version)) {
     case Version::kOne:
       break;
     case Version::kOther:
-      return {Status::kVersionNotSupported, false};
+      return {Status::kVersionNotSupported, head_only};
     case Version::kMalformed:
-      return kBad;
+      return bad;
   }
 
   // The header lines up to the empty line; a line that begins with a
   // blank continues the one before (obs-fold), which servers may refuse.
-  for (std::string_view line = NextLine(head); !line.empty(); line = NextLine(head))
-    if (!IsHeaderLine(line)) return kBad;
+  size_t hosts = 0;
+  for (std::string_view line = NextLine(head); !line.empty(); line = NextLine(head)) {
+    if (!IsHeaderLine(line)) return bad;
+    if (IsHostLine(line)) ++hosts;
+  }
+  // HTTP/1.0 may leave Host out; no request may name two hosts.
+  if (hosts > 1 || (hosts == 0 && version != "HTTP/1.0")) return bad;
 
-  const bool head_only = method == "HEAD";
   if (method != "GET" && !head_only) return {Status::kMethodNotAllowed, false};
   switch (MatchTarget(target, served_path)) {
     case Match::kServed:

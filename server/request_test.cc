@@ -41,6 +41,58 @@ TEST(HeadEndTest, FindsTheFirstEmptyLineAfterTheRequestLine) {
   for (const Case& c : cases) EXPECT_EQ(HeadEnd(c.received), c.end) << testing::PrintToString(c.received);
 }
 
+TEST(HeadScannerTest, FindsTheEndWhereverTheReadsSplitTheHead) {
+  const std::string heads[] = {
+      "GET / HTTP/1.1\r\nHost: a\r\n\r\nwhat follows",
+      "GET / HTTP/1.1\nHost: a\n\n",
+      "GET / HTTP/1.1\r\n\n",
+      "GET / HTTP/1.1\n\r\n",
+      "\r\n\r\n\nGET / HTTP/1.1\r\nX: \r\r\n\r\n",
+      "\r\rGET / HTTP/1.1\n\r\r\n\n",
+      "GET / HTTP/1.1\r\nHost: a\r\n\r",
+      "\r\n\r\n",
+  };
+  for (const std::string& head : heads) {
+    const std::optional<size_t> whole = HeadEnd(head);
+    // In two reads, split at every byte.
+    for (size_t split = 0; split <= head.size(); ++split) {
+      HeadScanner scanner;
+      std::optional<size_t> end = scanner.Scan(std::string_view(head).substr(0, split));
+      if (!end) end = scanner.Scan(head);
+      EXPECT_EQ(end, whole) << testing::PrintToString(head) << " split at " << split;
+    }
+    // A byte a read: found as soon as its last byte came, not before.
+    HeadScanner scanner;
+    std::optional<size_t> end;
+    size_t read = 0;
+    while (!end && read < head.size()) end = scanner.Scan(std::string_view(head).substr(0, ++read));
+    EXPECT_EQ(end, whole) << testing::PrintToString(head) << " a byte at a time";
+    if (whole) {
+      EXPECT_EQ(read, *whole) << testing::PrintToString(head);
+    }
+  }
+}
+
+TEST(AsksForHeadersOnlyTest, ReadsTheMethodOfAHeadWholeOrNot) {
+  const struct {
+    std::string received;
+    bool head_only;
+  } cases[] = {
+      {"HEAD / HTTP/1.1\r\n\r\n", true},
+      {"HEAD /" + std::string(9000, 'a'), true},
+      {"\r\n\nHEAD / HTTP/1.1\r\n", true},
+      {"HEAD ", true},
+      {"HEAD", false},
+      {"HEADER / HTTP/1.1\r\n\r\n", false},
+      {"head / HTTP/1.1\r\n\r\n", false},
+      {" HEAD / HTTP/1.1\r\n\r\n", false},
+      {"GET / HTTP/1.1\r\nX: HEAD \r\n\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AsksForHeadersOnly(c.received), c.head_only) << testing::PrintToString(c.received.substr(0, 40));
+}
+
 TEST(JudgeTest, AnswersEachRequestWithItsStatus) {
   struct Case {
     std::string head;
@@ -61,7 +113,7 @@ TEST(JudgeTest, AnswersEachRequestWithItsStatus) {
       {Head("GET /wp-content/uploads/2022/09/words%2Etxt HTTP/1.1"), ok},
       {Head("GET /wp-content%2fuploads/2022/09/%77ords.txt HTTP/1.1"), ok},
       {"GET " + kPath + " HTTP/1.1\nHost: localhost\n\n", ok},
-      {"\r\nGET " + kPath + " HTTP/1.1\r\n\r\n", ok},
+      {"\r\nGET " + kPath + " HTTP/1.1\r\nHost: a\r\n\r\n", ok},
       {Head("GET " + kPath + " HTTP/1.1",
             "Host: localhost\r\nAccept: */*\r\nX-Empty:\r\nX-Tab:\ta\tb\r\nX-Latin: caf\xe9\r\n"),
        ok},
@@ -89,7 +141,7 @@ TEST(JudgeTest, AnswersEachRequestWithItsStatus) {
       {Head("HEAD /other HTTP/1.1"), not_found, true},
 
       // Methods other than GET and HEAD, which are case-sensitive.
-      {Head("POST " + kPath + " HTTP/1.1", "Content-Length: 0\r\n"), not_allowed},
+      {Head("POST " + kPath + " HTTP/1.1", "Host: a\r\nContent-Length: 0\r\n"), not_allowed},
       {Head("PUT " + kPath + " HTTP/1.1"), not_allowed},
       {Head("DELETE " + kPath + " HTTP/1.1"), not_allowed},
       {Head("OPTIONS * HTTP/1.1"), not_allowed},
@@ -152,6 +204,32 @@ TEST(JudgeTest, AnswersEachRequestWithItsStatus) {
       {Head("GET /%00/../etc/passwd HTTP/1.1"), bad},
       {Head("GET /%2e%2e%00 HTTP/1.1"), bad},
       {Head("HEAD /%zz HTTP/1.1"), bad, true},
+
+      // Host: one in HTTP/1.1, at most one in HTTP/1.0 (RFC 9112, 3.2),
+      // whatever the target names.
+      {Head("GET " + kPath + " HTTP/1.1", ""), bad},
+      {Head("GET " + kPath + " HTTP/1.9", ""), bad},
+      {Head("GET http://localhost" + kPath + " HTTP/1.1", ""), bad},
+      {Head("GET " + kPath + " HTTP/1.1", "Host: a\r\nHost: a\r\n"), bad},
+      {Head("GET " + kPath + " HTTP/1.1", "Host: a\r\nAccept: */*\r\nhost: b\r\n"), bad},
+      {Head("GET " + kPath + " HTTP/1.0", "Host: a\r\nHOST: a\r\n"), bad},
+      {Head("GET " + kPath + " HTTP/1.1", "X-Host: a\r\nHostname: a\r\n"), bad},
+      {Head("GET " + kPath + " HTTP/1.1", "hOsT: a\r\n"), ok},
+      {Head("GET " + kPath + " HTTP/1.1", "Host:\r\n"), ok},
+      {Head("GET " + kPath + " HTTP/1.1", "X-Host: a\r\nHost: b\r\n"), ok},
+      {Head("GET /other HTTP/1.1", ""), bad},
+      {Head("POST " + kPath + " HTTP/1.1", ""), bad},
+
+      // HEAD's answer has no body, whatever its status.
+      {Head("HEAD " + kPath + " HTTP/2.0"), version, true},
+      {"PRI * HTTP/2.0\r\n\r\n", version},
+      {Head("HEAD " + kPath + " HTTP/1.1", ""), bad, true},
+      {Head("HEAD " + kPath + " HTTP/1.1", "Host: a\r\nHost: b\r\n"), bad, true},
+      {Head("HEAD " + kPath), bad, true},
+      {Head("HEAD " + kPath + " HTTP/1.1 "), bad, true},
+      {Head("HEAD " + kPath + " HTTP/1.1", "Host: a\r\n folded\r\n"), bad, true},
+      {Head("HEAD words.txt HTTP/1.1"), bad, true},
+      {"\r\nHEAD " + kPath + "\x01 HTTP/1.1\r\n\r\n", bad, true},
   };
   for (const Case& c : cases) {
     const Verdict verdict = Judge(c.head, kPath);

@@ -280,7 +280,7 @@ TEST_F(WordListServerTest, AnswersOtherRequestsWithTheirError) {
   };
   // A request's head whose padding header brings it to `size` bytes.
   const auto head_of_size = [](size_t size) {
-    const std::string start = "GET " + kPath + " HTTP/1.1\r\nX-Padding: ";
+    const std::string start = "GET " + kPath + " HTTP/1.1\r\nHost: a\r\nX-Padding: ";
     return start + std::string(size - start.size() - 4, 'a') + "\r\n\r\n";
   };
   // A file beside the served one, which climbing would reach.
@@ -297,9 +297,21 @@ TEST_F(WordListServerTest, AnswersOtherRequestsWithTheirError) {
       {Get("/%00/../etc/passwd"), 400},
       {Get(kPath + "%00"), 400},
       {Get(kPath + "%zz"), 400},
-      {"HEAD /other HTTP/1.1\r\n\r\n", 404, true},
-      {"POST " + kPath + " HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 405},
-      {"DELETE " + kPath + " HTTP/1.1\r\n\r\n", 405},
+      {"HEAD /other HTTP/1.1\r\nHost: a\r\n\r\n", 404, true},
+      {"POST " + kPath + " HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello", 405},
+      {"DELETE " + kPath + " HTTP/1.1\r\nHost: a\r\n\r\n", 405},
+      // HTTP/1.1 asks for one Host, and no request may have two.
+      {"GET " + kPath + " HTTP/1.1\r\n\r\n", 400},
+      {"GET " + kPath + " HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+      {"GET " + kPath + " HTTP/1.0\r\nHost: a\r\nhost: a\r\n\r\n", 400},
+      {"GET " + kPath + " HTTP/1.0\r\n\r\n", 200},
+      // HEAD's answer has no body, whatever its status.
+      {"HEAD " + kPath + " HTTP/1.1\r\n\r\n", 400, true},
+      {"HEAD " + kPath + " HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, true},
+      {"HEAD " + kPath + "%zz HTTP/1.1\r\nHost: a\r\n\r\n", 400, true},
+      {"HEAD " + kPath + " HTTP/1.1 x\r\nHost: a\r\n\r\n", 400, true},
+      {"HEAD " + kPath + " HTTP/2.0\r\n\r\n", 505, true},
+      {"HEAD /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 431, true},
       {Get(kPath, "HTTP/2.0"), 505},
       {"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 505},
       {"hello\r\n\r\n", 400},
