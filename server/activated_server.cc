@@ -77,9 +77,11 @@ ActivatedServer::ActivatedServer(const std::string& binary, const std::vector<in
   pid_ = fork();
   if (pid_ < 0) Die("server: fork");
   if (pid_ == 0) {
-    // Out of the way of 3, 4, ... first, as copies closed on exec.
+    // Out of the way of 3, 4, ... first, as copies closed on exec: just
+    // above them, which fits a low descriptor limit that a test set.
     std::vector<int> moved;
-    for (int fd : passed) moved.push_back(fcntl(fd, F_DUPFD_CLOEXEC, 100));
+    const int above = kFirstPassed + static_cast<int>(passed.size());
+    for (int fd : passed) moved.push_back(fcntl(fd, F_DUPFD_CLOEXEC, above));
     if (dup2(errors[1], 2) < 0) _exit(126);
     for (size_t i = 0; i < moved.size(); ++i)
       if (moved[i] < 0 || dup2(moved[i], kFirstPassed + static_cast<int>(i)) < 0) _exit(126);

@@ -1,5 +1,7 @@
 #include "server/connection.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -17,7 +19,7 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 }  // namespace
 
 Connection::Connection(UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now)
-    : socket_(std::move(socket)), site_(site), times_(times), deadline_(now + times.timeout) {}
+    : socket_(std::move(socket)), site_(site), times_(times), deadline_(now + times.timeout), waiting_since_(now) {}
 
 Connection::Wait Connection::Advance(Clock::time_point now) {
   if (stage_ == Stage::kReading) Read(now);
@@ -27,6 +29,8 @@ Connection::Wait Connection::Advance(Clock::time_point now) {
     case Stage::kReading:
     case Stage::kLingering:
       return Wait::kReadable;
+    case Stage::kReady:
+      return Wait::kTurn;
     case Stage::kSending:
       return Wait::kWritable;
     case Stage::kEnded:
@@ -49,21 +53,40 @@ void Connection::Read(Clock::time_point now) {
     }
     received_.append(buffer, static_cast<size_t>(n));
     if (const std::optional<size_t> end = scanner_.Scan(received_)) {
-      StartAnswer(Judge(std::string_view(received_).substr(0, *end), site_.path), now);
+      HeadRead(Judge(std::string_view(received_).substr(0, *end), site_.path), now);
       return;
     }
     if (received_.size() >= kMaxHeadSize) {
-      StartAnswer({Status::kHeadTooLarge, AsksForHeadersOnly(received_)}, now);
+      HeadRead({Status::kHeadTooLarge, AsksForHeadersOnly(received_)}, now);
       return;
     }
   }
 }
 
-void Connection::StartAnswer(const Verdict& verdict, Clock::time_point now) {
-  answer_ = AnswerFor(verdict, site_.document.size());
+void Connection::HeadRead(const Verdict& verdict, Clock::time_point now) {
+  verdict_ = verdict;
   std::string().swap(received_);
+  stage_ = Stage::kReady;
+  waiting_since_ = now;
+}
+
+void Connection::StartAnswering(Clock::time_point now) {
+  answer_ = AnswerFor(verdict_, site_.document.size());
   stage_ = Stage::kSending;
   deadline_ = now + times_.timeout;
+  waiting_since_ = now;
+}
+
+void Connection::Drop() {
+  bool unsent = stage_ == Stage::kSending;
+  if (stage_ == Stage::kLingering) {
+    int queued = 0;
+    unsent = ioctl(socket_.get(), SIOCOUTQ, &queued) == 0 && queued > 0;
+  }
+  if (!unsent) return;
+  // Lingering for no time makes close() send a reset.
+  const linger at_once{1, 0};
+  setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
 }
 
 void Connection::Send(Clock::time_point now) {
@@ -91,6 +114,7 @@ void Connection::Send(Clock::time_point now) {
     }
     sent_ += static_cast<size_t>(n);
     deadline_ = now + times_.timeout;
+    waiting_since_ = now;
   }
   StartLingering(now);
 }
@@ -103,6 +127,7 @@ void Connection::StartLingering(Clock::time_point now) {
   }
   stage_ = Stage::kLingering;
   deadline_ = now + times_.linger;
+  waiting_since_ = now;
 }
 
 void Connection::Linger() {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,22 @@ constexpr uint64_t kListenerTag = uint64_t{1} << 61;
 // rest this long, or until a connection ends, instead of failing again at
 // once for as long as the condition lasts.
 constexpr std::chrono::seconds kAcceptPause{1};
+
+// What each connection's socket may hold of its answer in the kernel,
+// asked of setsockopt (which doubles it, for its own bookkeeping). Left
+// to itself, Linux lets a send buffer grow to net.ipv4.tcp_wmem's largest
+// (4 MiB by default), and a client that never reads leaves that much
+// queued. On loopback, a buffer this size still sends the list as fast
+// as a grown one; much smaller ones take seconds, for want of room for
+// two of loopback's 64 KiB segments.
+constexpr int kSendBuffer = 128 << 10;
+
+// Descriptors kept free beyond those the server knows it holds, for what
+// the C library may open (a locale's message catalogue, for strerror).
+constexpr size_t kSpareDescriptors = 8;
+
+// The standard input, output and error, which the server keeps open.
+constexpr size_t kStandardStreams = 3;
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -53,7 +71,7 @@ std::string Failed(const char* what) { return std::string(what) + " failed: " + 
 class Loop {
  public:
   Loop(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits)
-      : listeners_(std::move(listeners)), site_(site), limits_(limits), slots_(limits.max_connections) {}
+      : listeners_(std::move(listeners)), site_(site), limits_(limits) {}
 
   Result<Ending> Run() {
     if (const std::string failure = SetUp(); !failure.empty()) return Result<Ending>::Fail(failure);
@@ -61,6 +79,7 @@ class Loop {
     for (;;) {
       Clock::time_point now = Clock::now();
       DropOverdue(now);
+      GiveTurns(now);
       if (const std::string failure = Listen(now); !failure.empty()) return Result<Ending>::Fail(failure);
       if (open_ == 0 && now - idle_since_ >= limits_.idle_exit) return Result<Ending>::Ok(Ending::kIdle);
       epoll_event events[64];
@@ -83,7 +102,15 @@ class Loop {
   struct Slot {
     std::unique_ptr<Connection> connection;
     uint32_t events = 0;  // what epoll waits for on it; 0 when not added
+    uint64_t serial = 0;  // of its accept, which orders connections that
+                          // began waiting at the same time (in one batch)
   };
+
+  // Whether the connection in `a` has waited longer than the one in `b`.
+  static bool WaitedLonger(const Slot& a, const Slot& b) {
+    const Clock::time_point since_a = a.connection->waiting_since(), since_b = b.connection->waiting_since();
+    return since_a != since_b ? since_a < since_b : a.serial < b.serial;
+  }
 
   // The epoll set with the signals and the listeners in it; the failure's
   // sentence, or nothing.
@@ -105,13 +132,18 @@ class Loop {
       event.data.u64 = kListenerTag | i;
       if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listeners_[i].get(), &event) != 0) return Failed("epoll_ctl");
     }
+    rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return Failed("getrlimit");
+    // The epoll set and the signalfd besides the listeners.
+    const size_t held = kStandardStreams + listeners_.size() + 2;
+    slots_.resize(ConnectionsWithin(descriptors.rlim_cur, held));
     return {};
   }
 
-  // Waits on the listeners while there is room for a connection and no
-  // pause; otherwise leaves them be, so that new connections queue there.
+  // Waits on the listeners unless accepting is paused; meanwhile leaves
+  // them be, so that new connections queue there.
   std::string Listen(Clock::time_point now) {
-    const bool wanted = open_ < slots_.size() && now >= pause_until_;
+    const bool wanted = now >= pause_until_;
     if (wanted == listening_) return {};
     for (size_t i = 0; i < listeners_.size(); ++i) {
       epoll_event event{};
@@ -124,11 +156,14 @@ class Loop {
   }
 
   // The epoll_wait timeout, in milliseconds rounded up, until the next
-  // deadline: a connection's, the end of an accept pause, or the idle exit.
+  // deadline: a connection's, a turn that a stalled client may lose, the
+  // end of an accept pause, or the idle exit.
   int TimeoutAt(Clock::time_point now) const {
     Clock::time_point wake = Clock::time_point::max();
     for (const Slot& slot : slots_)
       if (slot.connection) wake = std::min(wake, slot.connection->deadline());
+    if (const Slot* stalled = LongestStalled(); stalled != nullptr && AnyWaitingForTurn())
+      wake = std::min(wake, stalled->connection->waiting_since() + kStalled);
     if (open_ == 0) wake = std::min(wake, idle_since_ + limits_.idle_exit);
     if (pause_until_ > now) wake = std::min(wake, pause_until_);
     if (wake == Clock::time_point::max()) return -1;
@@ -138,9 +173,11 @@ class Loop {
   }
 
   void Accept(int listener, Clock::time_point now) {
-    while (open_ < slots_.size()) {
+    for (;;) {
       const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd >= 0) {
+        // The spare descriptors leave room for this one beyond the table.
+        if (open_ == slots_.size()) Drop(*Victim(), now);
         Open(UniqueFd(fd), now);
         continue;
       }
@@ -158,9 +195,16 @@ class Loop {
   }
 
   void Open(UniqueFd socket, Clock::time_point now) {
+    if (setsockopt(socket.get(), SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer) != 0 &&
+        !send_buffer_failure_reported_) {
+      std::fprintf(stderr, "word-list-server: cannot bound a connection's send buffer (%s); it keeps the system's\n",
+                   std::strerror(errno));
+      send_buffer_failure_reported_ = true;
+    }
     const auto free_slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.connection; });
     free_slot->connection = std::make_unique<Connection>(std::move(socket), site_, limits_.client, now);
     free_slot->events = 0;
+    free_slot->serial = ++accepted_;
     ++open_;
     // The request usually came with the connection: no need to wait.
     Advance(static_cast<uint64_t>(free_slot - slots_.begin()), now);
@@ -173,6 +217,16 @@ class Loop {
     const Connection::Wait wait = slot.connection->Advance(now);
     if (wait == Connection::Wait::kEnded) {
       Close(slot, now);
+      return;
+    }
+    if (wait == Connection::Wait::kTurn) {
+      // Nothing to wait for on the socket until GiveTurns() answers it:
+      // out of the set, which would otherwise report a hang-up each time.
+      if (slot.events != 0 && epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, slot.connection->fd(), nullptr) != 0) {
+        Close(slot, now);
+        return;
+      }
+      slot.events = 0;
       return;
     }
     const uint32_t events = wait == Connection::Wait::kReadable ? uint32_t{EPOLLIN} : uint32_t{EPOLLOUT};
@@ -190,7 +244,70 @@ class Loop {
 
   void DropOverdue(Clock::time_point now) {
     for (Slot& slot : slots_)
-      if (slot.connection && slot.connection->deadline() <= now) Close(slot, now);
+      if (slot.connection && slot.connection->deadline() <= now) Drop(slot, now);
+  }
+
+  // Answers the connections waiting for their turn, the latest first (a
+  // client that has just come is the one most likely still there), while
+  // fewer than kMostAnswering are answered, or one of those has taken
+  // nothing for kStalled and is dropped to make room.
+  void GiveTurns(Clock::time_point now) {
+    size_t answering = 0;
+    for (const Slot& slot : slots_)
+      if (slot.connection && slot.connection->answering()) ++answering;
+    for (;;) {
+      Slot* next = nullptr;
+      for (Slot& slot : slots_)
+        if (slot.connection && slot.connection->waiting_for_turn() && (next == nullptr || WaitedLonger(*next, slot)))
+          next = &slot;
+      if (next == nullptr) return;
+      if (answering >= kMostAnswering) {
+        Slot* stalled = LongestStalled();
+        if (stalled == nullptr || now - stalled->connection->waiting_since() < kStalled) return;
+        Drop(*stalled, now);
+        --answering;
+      }
+      next->connection->StartAnswering(now);
+      ++answering;
+      Advance(static_cast<uint64_t>(next - slots_.data()), now);
+    }
+  }
+
+  // The answered connection whose client has taken nothing for longest,
+  // if any is answered.
+  const Slot* LongestStalled() const {
+    const Slot* found = nullptr;
+    for (const Slot& slot : slots_)
+      if (slot.connection && slot.connection->answering() && (found == nullptr || WaitedLonger(slot, *found)))
+        found = &slot;
+    return found;
+  }
+  Slot* LongestStalled() { return const_cast<Slot*>(std::as_const(*this).LongestStalled()); }
+
+  bool AnyWaitingForTurn() const {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const Slot& s) { return s.connection && s.connection->waiting_for_turn(); });
+  }
+
+  // The connection that makes room in a full table: the one that has
+  // waited longest for a whole head, or without one, the one that has
+  // waited longest for anything.
+  // REQUIRES: a connection is open.
+  Slot* Victim() {
+    Slot* found = nullptr;
+    const auto before = [](const Slot& a, const Slot& b) {
+      const bool a_reading = a.connection->reading_head(), b_reading = b.connection->reading_head();
+      return a_reading != b_reading ? a_reading : WaitedLonger(a, b);
+    };
+    for (Slot& slot : slots_)
+      if (slot.connection && (found == nullptr || before(slot, *found))) found = &slot;
+    return found;
+  }
+
+  // Ends a connection that has not ended by itself.
+  void Drop(Slot& slot, Clock::time_point now) {
+    slot.connection->Drop();
+    Close(slot, now);
   }
 
   // Closing the socket also takes it out of the epoll set: it is the
@@ -210,13 +327,21 @@ class Loop {
   UniqueFd signals_;
   std::vector<Slot> slots_;
   size_t open_ = 0;
+  uint64_t accepted_ = 0;
   bool listening_ = true;  // as SetUp() adds the listeners
   Clock::time_point idle_since_;
   Clock::time_point pause_until_;
   bool accept_failure_reported_ = false;
+  bool send_buffer_failure_reported_ = false;
 };
 
 }  // namespace
+
+size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
+  const uint64_t reserved = held + kSpareDescriptors;
+  if (descriptors <= reserved) return 1;
+  return static_cast<size_t>(std::min<uint64_t>(descriptors - reserved, kMostConnections));
+}
 
 Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits) {
   return Loop(std::move(listeners), site, limits).Run();

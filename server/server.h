@@ -1,9 +1,13 @@
 // The server's loop: one thread, one epoll set over the listening sockets,
-// the connections, and the signals that end it. It accepts while fewer
-// than the most connections are open, leaving the rest in the listening
-// sockets' queues, drops clients that take too long, and returns once it
-// has been idle for a while: the sockets stay with whoever passed them
-// (systemd), which starts the server again for the next connection.
+// the connections, and the signals that end it. It always accepts: when
+// its table is full, the connection that has waited longest for a whole
+// head makes room (or, without one, the one that has waited longest for
+// anything), so that no number of stalling clients keeps a new one out.
+// It answers a few connections at once, and gives a waiting one the turn
+// of one whose client has stopped reading. It drops clients that take too
+// long, and returns once it has been idle for a while: the sockets stay
+// with whoever passed them (systemd), which starts the server again for
+// the next connection.
 //
 // Serve() takes the listening sockets over and refers to the Site until
 // it returns.
@@ -12,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "server/connection.h"
@@ -19,23 +24,41 @@
 #include "server/unique_fd.h"
 #include "src/result.h"
 
+// The most connections open at once, whatever the descriptor limit: each
+// may hold a head of up to kMaxHeadSize bytes, 8 MiB in all.
+inline constexpr size_t kMostConnections = 1024;
+
+// The most connections answered at once. Each one's answer takes up to
+// its socket's send buffer in the kernel (kSendBuffer in server.cc, some
+// 300 KiB), some 20 MiB in all, which with the list stays well within the
+// service's MemoryMax=64M.
+inline constexpr size_t kMostAnswering = 64;
+
+// How long an answered client must have taken nothing before a connection
+// waiting for its turn takes that turn and the client is dropped.
+inline constexpr std::chrono::milliseconds kStalled{1'000};
+
 struct Limits {
   // Without a connection for this long, the server returns.
   std::chrono::milliseconds idle_exit{60'000};
   // How long a client may take; see ClientTimes.
   ClientTimes client{std::chrono::milliseconds(10'000), std::chrono::milliseconds(2'000)};
-  // Connections open at once; more wait in the listening sockets' queues.
-  size_t max_connections = 64;
 };
+
+// How many connections the server holds at once with a descriptor limit
+// of `descriptors`, when it holds `held` descriptors besides them: the
+// rest less a few spare, at least 1 and at most kMostConnections.
+size_t ConnectionsWithin(uint64_t descriptors, size_t held);
 
 // Why Serve() returned.
 enum class Ending { kIdle, kTerminated };
 
 // Serves `site` on `listeners` until no connection has been open for
 // `limits.idle_exit`, or until SIGTERM or SIGINT comes. Fails, with the
-// sentence why, only when the loop itself cannot go on (epoll or signalfd
-// failing); a failing accept is reported on standard error once, and the
-// server goes on.
+// sentence why, only when the loop itself cannot go on (epoll, signalfd
+// or getrlimit failing); a failing accept is reported on standard error
+// once, and the server goes on. It holds as many connections as its
+// descriptor limit (RLIMIT_NOFILE's soft limit) leaves room for.
 // REQUIRES: `listeners` are listening, non-blocking stream sockets;
 // SIGTERM and SIGINT are blocked in the calling thread.
 Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -414,12 +415,16 @@ TEST_F(WordListServerTest, DropsAClientThatTakesLongerThanTheClientTimeout) {
     EXPECT_EQ(exit.errors, "");
     if (c.kind != Lingerer::kNotReading) {
       EXPECT_TRUE(ClosedWithin(client.fd(), milliseconds(0)));
+    } else {
+      // Reset, so that what the kernel still held of the answer for it
+      // was thrown away rather than kept for a client that does not read.
+      EXPECT_EQ(ReadToEnd(client.fd()).error, ECONNRESET);
     }
   }
 }
 
 TEST_F(WordListServerTest, ServesManyClientsAtOnce) {
-  // 100 is more than the server holds at once: the rest wait their turn.
+  // 100 is more than the server answers at once: the rest wait their turn.
   for (const int clients : {40, 100}) {
     SCOPED_TRACE(std::to_string(clients) + " clients");
     const std::unique_ptr<ActivatedServer> server = Start();
@@ -441,22 +446,108 @@ TEST_F(WordListServerTest, ServesManyClientsAtOnce) {
   }
 }
 
-TEST_F(WordListServerTest, HoldsAtMost64ConnectionsAndLeavesTheRestQueued) {
-  const std::unique_ptr<ActivatedServer> server = Start({"--client-timeout=60"});
-  std::vector<UniqueFd> silent;
-  for (int i = 0; i < 63; ++i) silent.push_back(Connect(listener_));
-  // Served after the 63 were taken: the server runs and has room for one.
-  ExpectTheWordList(Fetch(listener_, Get()));
-  silent.push_back(Connect(listener_));
-  UniqueFd queued = Connect(listener_);
-  ASSERT_TRUE(Send(queued.get(), Get()));
-  // The 65th waits in the socket's queue: the server does not take it.
-  pollfd answer{queued.get(), POLLIN, 0};
-  EXPECT_EQ(poll(&answer, 1, 500), 0) << "a 65th connection was answered while 64 were open";
-  // Once one of the 64 ends, the server takes the next.
-  silent.front().reset();
-  ExpectTheWordList(Parse(ReadToEnd(queued.get())));
-  StopQuietly(*server);
+// This process's descriptor limit, its soft one raised to its hard one:
+// the crowds below need hundreds of descriptors, here and in the server,
+// which inherits the limit.
+rlim_t RaisedDescriptorLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::abort();
+  return limit.rlim_cur;
+}
+
+// Connections that each keep the server waiting, in one of three ways,
+// until the crowd is destroyed: silent, sending a head that never ends a
+// byte at a time (all of them from one thread), or sending a request and
+// reading none of the answer.
+class Crowd {
+ public:
+  Crowd(const LoopbackListener& listener, Lingerer::Kind kind, size_t size) {
+    const std::string start = "GET " + kPath + " HTTP/1.1\r\nHost: a\r\nX-Slow: ";
+    for (size_t i = 0; i < size; ++i) {
+      // A small receive buffer fills at once, so the server's sending stalls.
+      sockets_.push_back(Connect(listener, kind == Lingerer::kNotReading ? 4096 : 0));
+      if (kind == Lingerer::kNotReading) Send(sockets_.back().get(), Get());
+      if (kind == Lingerer::kTrickling) Send(sockets_.back().get(), start);
+    }
+    if (kind == Lingerer::kTrickling)
+      thread_ = std::thread([this] {
+        while (!stop_) {
+          for (const UniqueFd& socket : sockets_) send(socket.get(), "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          std::this_thread::sleep_for(milliseconds(100));
+        }
+      });
+  }
+  ~Crowd() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+
+  const std::vector<UniqueFd>& sockets() const { return sockets_; }
+
+ private:
+  std::vector<UniqueFd> sockets_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+const struct {
+  const char* name;
+  Lingerer::Kind kind;
+} kStallingKinds[] = {{"silent", Lingerer::kSilent},
+                      {"trickling", Lingerer::kTrickling},
+                      {"not reading", Lingerer::kNotReading}};
+
+TEST_F(WordListServerTest, AFetchIsServedBesideHundredsOfStallingClients) {
+  // Far more than the server answers at once (64), as many as the
+  // descriptors allow here, in this process and in the server, with 64
+  // left for the rest.
+  const rlim_t limit = RaisedDescriptorLimit();
+  const size_t crowd = static_cast<size_t>(std::min<rlim_t>(300, limit - std::min<rlim_t>(limit, 64)));
+  for (const auto& c : kStallingKinds) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(crowd) + " of them");
+    // The clients' timeout outlasts the fetch's patience: a fetch that
+    // waited for stalling clients to time out fails.
+    const std::unique_ptr<ActivatedServer> server = Start({"--client-timeout=60"});
+    Crowd stalling(listener_, c.kind, crowd);
+    ExpectTheWordList(Fetch(listener_, Get()));
+    // The server holds them all, so it dropped none of those that have
+    // not sent a whole request; those that do not read lose their turn.
+    if (c.kind != Lingerer::kNotReading) {
+      for (const UniqueFd& socket : stalling.sockets()) ASSERT_FALSE(ClosedWithin(socket.get(), milliseconds(0)));
+    }
+    StopQuietly(*server);
+  }
+}
+
+TEST_F(WordListServerTest, AFullTableMakesRoomForANewClient) {
+  // The server started with a limit of 64 descriptors holds 50 connections
+  // (64 less its own 6 and 8 spare); the crowd is three times that.
+  constexpr rlim_t kServerDescriptors = 64;
+  constexpr size_t kCrowd = 150;
+  RaisedDescriptorLimit();
+  for (const auto& c : kStallingKinds) {
+    SCOPED_TRACE(c.name);
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t ours = limit.rlim_cur;
+    limit.rlim_cur = kServerDescriptors;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::unique_ptr<ActivatedServer> server = Start({"--client-timeout=60"});
+    limit.rlim_cur = ours;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    Crowd stalling(listener_, c.kind, kCrowd);
+    ExpectTheWordList(Fetch(listener_, Get()));
+    // The first to come made room for the later ones; the last are held.
+    EXPECT_TRUE(ClosedWithin(stalling.sockets().front().get(), kPatience));
+    if (c.kind != Lingerer::kNotReading) {
+      EXPECT_FALSE(ClosedWithin(stalling.sockets().back().get(), milliseconds(0)));
+    }
+    StopQuietly(*server);
+  }
 }
 
 TEST_F(WordListServerTest, AClientThatSendsMoreThanItsRequestStillGetsTheWholeAnswer) {
