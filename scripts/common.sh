@@ -67,3 +67,21 @@ copy_project() {  # FROM TO
     done |
     tar -C "$1" --null -T - -cf - | tar -C "$2" --no-same-owner -xf -
 }
+
+# Installs on this machine the packages whose commands are missing. apt
+# waits for another apt's lock rather than fail, for checks that start at
+# the same time.
+install_host_commands() {  # COMMAND:PACKAGE...
+  local pair missing=()
+  for pair in "$@"; do
+    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}" \
+    </dev/null >/dev/null
+}
+
+# The commands the checks of .ci/run need on this machine, as
+# install_host_commands takes them.
+check_commands=(debootstrap:debootstrap systemd-nspawn:systemd-container piuparts:piuparts)

@@ -4,17 +4,6 @@
 # A script that must undo more before the root goes (binfmt_misc entries)
 # defines before_removing_root.
 
-# Installs on this machine the packages whose commands are missing.
-install_host_commands() {  # COMMAND:PACKAGE...
-  local pair missing=()
-  for pair in "$@"; do
-    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
-  done
-  [ ${#missing[@]} -gt 0 ] || return 0
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
-}
-
 # Everything mounted at or below the root, the deepest first.
 mounts_under_root() {
   local target
