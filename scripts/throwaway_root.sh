@@ -51,10 +51,9 @@ remove_root() {
 
 # Sets up a new root for use: apt takes Release files a little past their
 # Valid-Until, dpkg neither syncs nor has man-db index, packages start no
-# services (they would run outside the
-# check, on this machine's network, and keep the root busy), fresh kernel
-# file systems of its own (nothing of this machine's /dev, /sys or / is
-# bound into it), and name resolution.
+# services (they would run outside the check, on this machine's network,
+# and keep the root busy), fresh kernel file systems of its own (nothing of
+# this machine's /dev, /sys or / is bound into it), and name resolution.
 prepare_root() {
   echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99no-check-valid-until"
   # A root that is thrown away needs no file synced to disk as dpkg
