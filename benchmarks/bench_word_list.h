@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "src/result.h"
+#include "util/result.h"
 
 // The lines of `file` made only of printable ASCII, each ended by a line
 // feed. Fails with a sentence when the file cannot be read.

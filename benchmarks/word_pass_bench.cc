@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "benchmarks/bench_word_list.h"
-#include "src/fetch.h"
-#include "src/word_list.h"
-#include "src/words.h"
+#include "src/markup/fetch.h"
+#include "src/app/word_list.h"
+#include "src/words/words.h"
 #include "testing/test_http_server.h"
 
 namespace {

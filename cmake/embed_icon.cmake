@@ -1,4 +1,4 @@
-# Writes a C++ source that holds PNG files as bytes, for src/window_icon.h:
+# Writes a C++ source that holds PNG files as bytes, for src/app/window_icon.h:
 #   cmake -DOUTPUT=window_icon.cc -P embed_icon.cmake FILE.png...
 # The files are given smallest first, and the source names none of their
 # paths, so the program's bytes do not depend on where it was built.
@@ -19,7 +19,7 @@ if(NOT OUTPUT OR NOT pngs)
 endif()
 
 set(text "// Made at build time from the program's icon; see cmake/embed_icon.cmake.\n")
-string(APPEND text "#include \"src/window_icon.h\"\n\nnamespace {\n\n")
+string(APPEND text "#include \"src/app/window_icon.h\"\n\nnamespace {\n\n")
 set(names)
 set(n 0)
 foreach(png IN LISTS pngs)

@@ -1,5 +1,5 @@
-# Chooses the HTTP client and builds the http library over it; http_client
-# names the one chosen.
+# Chooses the HTTP client that src/http/ builds the http library over, and
+# finds it; http_client names the one chosen.
 # REQUIRES: PkgConfig::LIBXML2 (LIBXML2_INCLUDE_DIRS).
 #
 # The HTTP client that fetches the word list: libxml2's own where the
@@ -25,22 +25,14 @@ if(http_client STREQUAL "libxml2")
     message(FATAL_ERROR "HTTP_CLIENT=libxml2, but the libxml2 found (${LIBXML2_VERSION}) was built "
                         "without its HTTP client (LIBXML_HTTP_ENABLED). Use HTTP_CLIENT=libcurl.")
   endif()
-  add_library(http STATIC src/http_response_libxml2.cc src/connection_watch.cc src/peer_check.cc)
 elseif(http_client STREQUAL "libcurl")
   pkg_check_modules(CURL IMPORTED_TARGET libcurl>=7.85)
   if(NOT CURL_FOUND)
     message(FATAL_ERROR "HTTP_CLIENT=libcurl needs libcurl 7.85 or later and its headers "
                         "(Debian's libcurl4-openssl-dev).")
   endif()
-  add_library(http STATIC src/http_response_curl.cc)
-  target_link_libraries(http PRIVATE PkgConfig::CURL)
 else()
   message(FATAL_ERROR "HTTP_CLIENT must be libxml2 or libcurl, not '${HTTP_CLIENT}'")
 endif()
-# What both clients share: the limits' check, the choice of proxy and the
-# measure of silence.
-target_sources(http PRIVATE src/http_response.cc src/http_failures.cc src/proxy_bypass.cc src/tcp_receipt.cc)
-target_link_libraries(http PRIVATE PkgConfig::LIBXML2)
-target_include_directories(http PUBLIC ${CMAKE_SOURCE_DIR})
 set(HTTP_CLIENT_USED "${http_client}" CACHE INTERNAL "The HTTP client this build fetches with")
 message(STATUS "Fetching the word list with ${http_client} (libxml2 ${LIBXML2_VERSION})")

@@ -1,7 +1,7 @@
 # Builds the window_icon library.
 #
 # The window's icon: the menu entry's, drawn at several sizes and built into
-# the program (src/window_icon.h).
+# the program (src/app/window_icon.h).
 find_program(RSVG_CONVERT rsvg-convert)
 if(NOT RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert, which draws the window's icon, is missing; install Debian's "

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/words.h"
+#include "src/words/words.h"
 #include "testing/words_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,7 +20,7 @@
 #include "server/answer.h"
 #include "server/request.h"
 #include "server/site.h"
-#include "server/unique_fd.h"
+#include "util/unique_fd.h"
 
 using Clock = std::chrono::steady_clock;
 

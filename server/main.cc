@@ -18,7 +18,7 @@
 #include "server/options.h"
 #include "server/server.h"
 #include "server/site.h"
-#include "server/unique_fd.h"
+#include "util/unique_fd.h"
 
 namespace {
 

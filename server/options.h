@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/result.h"
+#include "util/result.h"
 
 struct Options {
   std::chrono::milliseconds idle_exit{60'000};

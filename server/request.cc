@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "src/ascii.h"
+#include "util/ascii.h"
 
 namespace {
 

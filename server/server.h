@@ -21,8 +21,8 @@
 
 #include "server/connection.h"
 #include "server/site.h"
-#include "server/unique_fd.h"
-#include "src/result.h"
+#include "util/unique_fd.h"
+#include "util/result.h"
 
 // The most connections open at once, whatever the descriptor limit: each
 // may hold a head of up to kMaxHeadSize bytes, 8 MiB in all.

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "server/unique_fd.h"
+#include "util/unique_fd.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "src/result.h"
+#include "util/result.h"
 
 struct Site {
   std::string path;      // decoded, as requests are compared with it

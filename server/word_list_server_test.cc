@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/activated_server.h"
-#include "server/unique_fd.h"
+#include "testing/activated_server.h"
+#include "util/unique_fd.h"
 
 namespace {
 

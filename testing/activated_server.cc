@@ -1,4 +1,4 @@
-#include "server/activated_server.h"
+#include "testing/activated_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "server/unique_fd.h"
+#include "util/unique_fd.h"
 
 // Fills `address` with 127.0.0.1 (AF_INET) or ::1 (AF_INET6) at `port`
 // (0 for any) and returns its length. Never fails.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/result.h"
+#include "util/result.h"
 
 struct DesktopView {
   std::string instance;    // WM_CLASS's first name

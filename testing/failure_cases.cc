@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "src/word_list.h"
+#include "src/app/word_list.h"
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/press.h"
+#include "src/app/press.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

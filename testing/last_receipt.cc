@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "src/tcp_receipt.h"
+#include "src/http/tcp_receipt.h"
 
 namespace {
 

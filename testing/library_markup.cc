@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "src/words.h"
-#include "src/xml_error.h"
+#include "src/words/words.h"
+#include "src/http/xml_error.h"
 
 namespace {
 void DropMessage(void*, const char*, ...) {}

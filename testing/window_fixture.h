@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/window.h"
-#include "src/word_list.h"
+#include "src/app/window.h"
+#include "src/app/word_list.h"
 #include "testing/test_http_server.h"
 
 class WindowTest : public testing::Test {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/result.h"
-#include "src/words.h"
+#include "util/result.h"
+#include "src/words/words.h"
 
 namespace reference {
 

@@ -1,13 +1,13 @@
 // The window's controls as the tools that drive it from outside see them
 // (window-tool, the end-to-end test): by name, and by their centre on the
 // screen, worked out from the layout the window is built with
-// (src/layout.h). Plain values; nothing here owns anything.
+// (src/app/layout.h). Plain values; nothing here owns anything.
 #ifndef DOMAIN_NAMES_CONTROLS_H_
 #define DOMAIN_NAMES_CONTROLS_H_
 
 #include <string_view>
 
-#include "src/layout.h"
+#include "src/app/layout.h"
 
 namespace controls {
 

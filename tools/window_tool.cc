@@ -11,7 +11,7 @@
 // Virtual displays have no window manager, and xdotool cannot match titles
 // outside ASCII; this can.
 // Before X11's headers, whose macros (None, Status, …) would clash.
-#include "src/layout.h"
+#include "src/app/layout.h"
 #include "tools/controls.h"
 #include "tools/window_titles.h"
 

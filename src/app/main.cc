@@ -1,9 +1,9 @@
 // domain-names: proposes domain names made of a keyword and English words.
 #include <iostream>
 
-#include "src/heap_policy.h"
-#include "src/window.h"
-#include "src/word_list.h"
+#include "src/app/heap_policy.h"
+#include "src/app/window.h"
+#include "src/app/word_list.h"
 
 int main() {
   KeepFreedMemoryForTheNextPress();

@@ -1,13 +1,13 @@
-#include "src/press.h"
+#include "src/app/press.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 
-#include "src/concurrent_word_collector.h"
-#include "src/fetch.h"
-#include "src/words.h"
+#include "src/words/concurrent_word_collector.h"
+#include "src/markup/fetch.h"
+#include "src/words/words.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "src/concurrent_word_order.h"
-#include "src/http_response.h"
-#include "src/result.h"
-#include "src/words.h"
+#include "src/words/concurrent_word_order.h"
+#include "src/http/http_response.h"
+#include "util/result.h"
+#include "src/words/words.h"
 
 // The position codes: the keyword in front of each word (radio button
 // 前置), or behind it (后置).

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "src/word_list.h"
+#include "src/app/word_list.h"
 #include "testing/http_client_name.h"
 #include "testing/test_http_server.h"
 

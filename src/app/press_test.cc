@@ -1,12 +1,12 @@
 // A press without the window: its inputs in, its lines out.
-#include "src/press.h"
+#include "src/app/press.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "src/word_list.h"
+#include "src/app/word_list.h"
 #include "testing/library_markup.h"
 #include "testing/test_http_server.h"
 

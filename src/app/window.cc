@@ -1,10 +1,10 @@
-#include "src/window.h"
+#include "src/app/window.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "src/layout.h"
-#include "src/window_icon.h"
+#include "src/app/layout.h"
+#include "src/app/window_icon.h"
 
 using toolkit::Options;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "src/press.h"
-#include "src/result.h"
+#include "src/app/press.h"
+#include "util/result.h"
 #include "toolkit/tk.h"
 
 struct Window {

@@ -1,4 +1,4 @@
-#include "src/window.h"
+#include "src/app/window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/word_list.h"
+#include "src/app/word_list.h"
 #include "testing/desktop_view.h"
 #include "testing/library_markup.h"
 #include "testing/test_http_server.h"

@@ -1,4 +1,4 @@
-#include "src/http_failures.h"
+#include "src/http/http_failures.h"
 
 #include <libxml/uri.h>
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "src/http_response.h"
+#include "src/http/http_response.h"
 
 enum class HttpFailure {
   kNone,

@@ -1,13 +1,13 @@
 // What both clients share: the limits are checked, and the route chosen,
 // here, before either client sees the request.
-#include "src/http_response.h"
+#include "src/http/http_response.h"
 
 #include <libxml/uri.h>
 
 #include <memory>
 
-#include "src/http_timing.h"
-#include "src/proxy_bypass.h"
+#include "src/http/http_timing.h"
+#include "src/http/proxy_bypass.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "src/http_timing.h"
-#include "src/result.h"
+#include "src/http/http_timing.h"
+#include "util/result.h"
 
 // How many redirects a fetch follows: libxml2's client's own number, which
 // cannot be set.

@@ -1,5 +1,5 @@
 // Every time limit and poll interval of a fetch, in one place, each with
-// why it has its value. HttpLimits (src/http_response.h) takes its
+// why it has its value. HttpLimits (src/http/http_response.h) takes its
 // defaults from here; the clients and the connection watch take the rest.
 #ifndef DOMAIN_NAMES_HTTP_TIMING_H_
 #define DOMAIN_NAMES_HTTP_TIMING_H_

@@ -1,4 +1,4 @@
-#include "src/proxy_bypass.h"
+#include "src/http/proxy_bypass.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "src/ascii.h"
+#include "util/ascii.h"
 
 namespace {
 

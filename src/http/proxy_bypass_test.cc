@@ -1,4 +1,4 @@
-#include "src/proxy_bypass.h"
+#include "src/http/proxy_bypass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "src/tcp_receipt.h"
+#include "src/http/tcp_receipt.h"
 
 // The kernel's own tcp_info: the C library's lacks the byte counts.
 #include <linux/tcp.h>

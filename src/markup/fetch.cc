@@ -1,16 +1,16 @@
 // The fetch put together: the response, the parse and the serialising,
 // with libxml2's messages collected throughout.
-#include "src/fetch.h"
+#include "src/markup/fetch.h"
 
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "src/html_document.h"
-#include "src/http_failures.h"
-#include "src/http_response.h"
-#include "src/library_messages.h"
-#include "src/markup_serialiser.h"
+#include "src/markup/html_document.h"
+#include "src/http/http_failures.h"
+#include "src/http/http_response.h"
+#include "src/markup/library_messages.h"
+#include "src/markup/markup_serialiser.h"
 
 Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink, const HttpLimits& limits) {
   LibraryMessages messages;

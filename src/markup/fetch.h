@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <string>
 
-#include "src/http_response.h"
-#include "src/markup_sink.h"
-#include "src/result.h"
+#include "src/http/http_response.h"
+#include "src/markup/markup_sink.h"
+#include "util/result.h"
 
 // Fetches and parses the HTML document at `address` and serialises it into
 // `sink`, with the response held to `limits`. Returns the number of bytes

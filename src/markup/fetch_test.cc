@@ -1,6 +1,6 @@
 // The fetch, with whichever HTTP client the build uses: the same tests run
 // against libxml2's own client and against libcurl.
-#include "src/fetch.h"
+#include "src/markup/fetch.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parserInternals.h>
@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "src/http_response.h"
-#include "src/word_list.h"
-#include "src/xml_error.h"
+#include "src/http/http_response.h"
+#include "src/app/word_list.h"
+#include "src/http/xml_error.h"
 #include "testing/failure_cases.h"
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"

@@ -1,4 +1,4 @@
-#include "src/html_document.h"
+#include "src/markup/html_document.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "src/http_response.h"
-#include "src/result.h"
+#include "src/http/http_response.h"
+#include "util/result.h"
 
 // Frees a document the parser made.
 struct DocumentDeleter {

@@ -1,10 +1,10 @@
-#include "src/library_messages.h"
+#include "src/markup/library_messages.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
 
-#include "src/xml_error.h"
+#include "src/http/xml_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/markup_serialiser.h"
+#include "src/markup/markup_serialiser.h"
 
 #include <libxml/HTMLtree.h>
 #include <libxml/encoding.h>

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <exception>
 
-#include "src/markup_sink.h"
+#include "src/markup/markup_sink.h"
 
 // What serialising into a sink came to.
 struct Serialised {

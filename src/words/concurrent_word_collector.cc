@@ -1,4 +1,4 @@
-#include "src/concurrent_word_collector.h"
+#include "src/words/concurrent_word_collector.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "src/separators.h"
-#include "src/thread_waits.h"
+#include "src/words/separators.h"
+#include "src/words/thread_waits.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/result.h"
-#include "src/words.h"
+#include "util/result.h"
+#include "src/words/words.h"
 
 class ConcurrentWordCollector {
  public:

@@ -1,4 +1,4 @@
-#include "src/concurrent_word_collector.h"
+#include "src/words/concurrent_word_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/words.h"
+#include "src/words/words.h"
 #include "testing/cpus.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "src/concurrent_word_order.h"
+#include "src/words/concurrent_word_order.h"
 
 #include <system_error>
 #include <utility>
 
-#include "src/thread_waits.h"
+#include "src/words/thread_waits.h"
 
 ConcurrentWordOrder::ConcurrentWordOrder(WordGroups groups)
     : groups_(std::move(groups)),

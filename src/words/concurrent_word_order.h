@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/words.h"
+#include "src/words/words.h"
 
 class ConcurrentWordOrder {
  public:

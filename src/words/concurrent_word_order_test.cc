@@ -1,4 +1,4 @@
-#include "src/concurrent_word_order.h"
+#include "src/words/concurrent_word_order.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/words.h"
+#include "src/words/words.h"
 #include "testing/cpus.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "src/packed_words.h"
+#include "src/words/packed_words.h"
 
 #include <algorithm>
 #include <array>

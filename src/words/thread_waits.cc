@@ -1,4 +1,4 @@
-#include "src/thread_waits.h"
+#include "src/words/thread_waits.h"
 
 #include <sched.h>
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "src/separators.h"
+#include "src/words/separators.h"
 
 namespace token_scanner {
 

@@ -1,4 +1,4 @@
-#include "src/words.h"
+#include "src/words/words.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "src/ascii.h"
-#include "src/packed_words.h"
-#include "src/token_scanner.h"
+#include "util/ascii.h"
+#include "src/words/packed_words.h"
+#include "src/words/token_scanner.h"
 
 using token_scanner::ScanEnd;
 using token_scanner::ScanTokens;

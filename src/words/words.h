@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/result.h"
-#include "src/separators.h"
+#include "util/result.h"
+#include "src/words/separators.h"
 
 // No limit on the length of the words Words() keeps.
 inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();

@@ -1,4 +1,4 @@
-#include "src/words.h"
+#include "src/words/words.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/separators.h"
+#include "src/words/separators.h"
 #include "testing/words_reference.h"
 
 namespace {

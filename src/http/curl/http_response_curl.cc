@@ -21,10 +21,10 @@
 #include <memory>
 #include <optional>
 
-#include "src/http_failures.h"
-#include "src/http_response.h"
-#include "src/http_timing.h"
-#include "src/tcp_receipt.h"
+#include "src/http/http_failures.h"
+#include "src/http/http_response.h"
+#include "src/http/http_timing.h"
+#include "src/http/tcp_receipt.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/connection_watch.h"
+#include "src/http/libxml2/connection_watch.h"
 
 #include <dirent.h>
 #include <netinet/in.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "src/http_timing.h"
-#include "src/tcp_receipt.h"
+#include "src/http/http_timing.h"
+#include "src/http/tcp_receipt.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/result.h"
+#include "util/result.h"
 
 class ConnectionWatch {
  public:

@@ -1,4 +1,4 @@
-#include "src/connection_watch.h"
+#include "src/http/libxml2/connection_watch.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -32,12 +32,12 @@
 #include <string>
 #include <vector>
 
-#include "src/connection_watch.h"
-#include "src/http_failures.h"
-#include "src/http_response.h"
-#include "src/http_timing.h"
-#include "src/peer_check.h"
-#include "src/xml_error.h"
+#include "src/http/libxml2/connection_watch.h"
+#include "src/http/http_failures.h"
+#include "src/http/http_response.h"
+#include "src/http/http_timing.h"
+#include "src/http/libxml2/peer_check.h"
+#include "src/http/xml_error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/peer_check.h"
+#include "src/http/libxml2/peer_check.h"
 
 #include <netdb.h>
 #include <poll.h>

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "src/http_failures.h"
+#include "src/http/http_failures.h"
 
 // What the check found.
 struct PeerCheck {
