@@ -12,7 +12,6 @@
 #include <string>
 
 #include "src/http/http_response.h"
-#include "src/app/word_list.h"
 #include "src/http/xml_error.h"
 #include "testing/failure_cases.h"
 #include "testing/http_client_name.h"
@@ -23,7 +22,9 @@
 
 namespace {
 
-const std::string kPath = kWordListPath;
+// The path the test's server serves: the fetch takes whatever address it is
+// given, the program's own (src/app/word_list.h) being above it.
+const std::string kPath = "/lists/words.txt";
 
 // The whole markup of the document at `address`, gathered from its pieces.
 Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nullptr,
