@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+using util::Result;
+
 Result<std::string> AsciiEntries(const std::string& file) {
   std::ifstream in(file);
   if (!in) return Result<std::string>::Fail("cannot read " + file);

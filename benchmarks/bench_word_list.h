@@ -9,6 +9,6 @@
 
 // The lines of `file` made only of printable ASCII, each ended by a line
 // feed. Fails with a sentence when the file cannot be read.
-Result<std::string> AsciiEntries(const std::string& file);
+util::Result<std::string> AsciiEntries(const std::string& file);
 
 #endif  // DOMAIN_NAMES_BENCH_WORD_LIST_H_

@@ -29,6 +29,9 @@
 #include "testing/http_client_name.h"
 #include "testing/test_http_server.h"
 
+using markup::FetchSerialised;
+using util::Result;
+
 namespace {
 
 constexpr size_t kLimit = 6;
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: press_bench WORD_LIST [RUNS]\n";
     return 2;
   }
-  KeepFreedMemoryForTheNextPress();  // as the program does
+  app::KeepFreedMemoryForTheNextPress();  // as the program does
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::string body = Must(AsciiEntries(argv[1]));
   const size_t body_lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
@@ -98,14 +101,14 @@ int main(int argc, char** argv) {
   TestHttpServer server;
   server.set_reply(Reply::Ok(body));
   std::string().swap(body);
-  const std::string address = server.base() + kWordListPath;
+  const std::string address = server.base() + app::kWordListPath;
 
-  Result<std::unique_ptr<Window>> made = BuildWindow(address);
+  Result<std::unique_ptr<app::Window>> made = app::BuildWindow(address);
   if (!made.ok()) {
     std::cerr << made.error() << "\n";
     return 1;
   }
-  Window& window = *made.value();
+  app::Window& window = *made.value();
   toolkit::Tk& tk = *window.toolkit;
   tk.update();
 
@@ -122,22 +125,22 @@ int main(int argc, char** argv) {
 
     // Our single pass alone, over the same markup held whole.
     std::string markup;
-    Must(FetchSerialised(address, [&](std::string_view piece) {
+    Must(markup::FetchSerialised(address, [&](std::string_view piece) {
       markup += piece;
       return true;
     }));
     std::vector<std::string> words;
-    Best(&f.words, Time([&] { words = Must(Words(markup, kLimit)); }));
+    Best(&f.words, Time([&] { words = Must(words::Words(markup, kLimit)); }));
     std::string().swap(markup);
     f.lines = words.size();
 
     // Tk alone, then through our toolkit, the same lines.
     std::vector<std::string> lines;
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
-    const double tk_inserts = TimeBareInserts(tk, layout::kNamesText, lines);
+    const double tk_inserts = TimeBareInserts(tk, app::layout::kNamesText, lines);
     Best(&f.tk_inserts, tk_inserts);
     const double tk_inserts_at_start =
-        TimeBareInserts(tk, layout::kNamesText, lines, InsertAt::kStartLastFirst);
+        TimeBareInserts(tk, app::layout::kNamesText, lines, InsertAt::kStartLastFirst);
     Best(&f.tk_inserts_at_start, tk_inserts_at_start);
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");

@@ -19,6 +19,9 @@
 #include "src/words/words.h"
 #include "testing/test_http_server.h"
 
+using markup::FetchSerialised;
+using util::Result;
+
 namespace {
 
 // The letter limit the press benchmark measures with.
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     server.set_reply(Reply::Ok(entries.value()));
-    Result<size_t> fetched = FetchSerialised(server.base() + kWordListPath, [&](std::string_view piece) {
+    Result<size_t> fetched = FetchSerialised(server.base() + app::kWordListPath, [&](std::string_view piece) {
       markup += piece;
       return true;
     });
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
     const auto started = std::chrono::steady_clock::now();
-    Result<std::vector<std::string>> words = Words(markup, kLimit);
+    Result<std::vector<std::string>> words = words::Words(markup, kLimit);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!words.ok()) {
       std::cerr << "word_pass_bench: " << words.error() << "\n";

@@ -34,7 +34,9 @@ foreach(png IN LISTS pngs)
 endforeach()
 list(JOIN names ", " joined)
 string(APPEND text "}  // namespace\n\n"
+                   "namespace app {\n\n"
                    "std::vector<std::span<const unsigned char>> WindowIconPngs() {\n"
-                   "  return {${joined}};\n}\n")
+                   "  return {${joined}};\n}\n\n"
+                   "}  // namespace app\n")
 file(WRITE "${OUTPUT}.new" "${text}")
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")

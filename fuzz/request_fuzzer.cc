@@ -17,6 +17,14 @@
 #include "server/answer.h"
 #include "server/request.h"
 
+using server::Answer;
+using server::AnswerFor;
+using server::HeadEnd;
+using server::HeadScanner;
+using server::Judge;
+using server::Status;
+using server::Verdict;
+
 namespace {
 
 constexpr std::string_view kPath = "/wp-content/uploads/2022/09/words.txt";

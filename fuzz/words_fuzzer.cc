@@ -10,6 +10,11 @@
 #include "src/words/words.h"
 #include "testing/words_reference.h"
 
+using util::Result;
+using words::WordCollector;
+using words::Words;
+using words::kAnyLength;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const size_t limit = data[0] % 10 == 9 ? kAnyLength : data[0] % 10;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace server {
+
 namespace {
 
 struct Wording {
@@ -43,3 +45,5 @@ Answer AnswerFor(const Verdict& verdict, size_t document_size) {
   answer.with_document = ok && !verdict.head_only;
   return answer;
 }
+
+}  // namespace server

@@ -10,6 +10,8 @@
 
 #include "server/request.h"
 
+namespace server {
+
 struct Answer {
   std::string prefix;  // the head, and an error's body unless head_only
   bool with_document = false;  // the document follows the prefix
@@ -20,5 +22,7 @@ struct Answer {
 // own (and for 405, the methods allowed). A HEAD request gets the same
 // headers without a body. Never fails.
 Answer AnswerFor(const Verdict& verdict, size_t document_size);
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_ANSWER_H_

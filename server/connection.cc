@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace server {
+
 namespace {
 
 // What one call of Advance() reads at most while lingering, so that a
@@ -18,7 +20,8 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
-Connection::Connection(UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now)
+Connection::Connection(util::UniqueFd socket, const Site& site, const ClientTimes& times,
+                       Clock::time_point now)
     : socket_(std::move(socket)), site_(site), times_(times), deadline_(now + times.timeout), waiting_since_(now) {}
 
 Connection::Wait Connection::Advance(Clock::time_point now) {
@@ -142,3 +145,5 @@ void Connection::Linger() {
     }
   }
 }
+
+}  // namespace server

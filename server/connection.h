@@ -22,6 +22,9 @@
 #include "server/site.h"
 #include "util/unique_fd.h"
 
+namespace server {
+
+// The clock that the server's deadlines are read on.
 using Clock = std::chrono::steady_clock;
 
 // How long a client may take.
@@ -40,7 +43,7 @@ class Connection {
   enum class Wait { kReadable, kWritable, kTurn, kEnded };
 
   // A connection on the accepted, non-blocking `socket`, accepted at `now`.
-  Connection(UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now);
+  Connection(util::UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now);
 
   // Does all that the socket allows without blocking, at `now`, and says
   // what to wait for next. A client that closes early or fails ends the
@@ -83,7 +86,7 @@ class Connection {
   void HeadRead(const Verdict& verdict, Clock::time_point now);
   void StartLingering(Clock::time_point now);
 
-  UniqueFd socket_;
+  util::UniqueFd socket_;
   const Site& site_;
   const ClientTimes times_;
   Stage stage_ = Stage::kReading;
@@ -95,5 +98,7 @@ class Connection {
   Answer answer_;
   size_t sent_ = 0;  // of the prefix and the document, in that order
 };
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_CONNECTION_H_

@@ -20,6 +20,9 @@
 #include "server/site.h"
 #include "util/unique_fd.h"
 
+using util::Result;
+using util::UniqueFd;
+
 namespace {
 
 constexpr int kCannotStart = 2;
@@ -69,25 +72,27 @@ int main(int argc, char** argv) {
   // A client gone away fails a send (MSG_NOSIGNAL); nothing else may kill us.
   signal(SIGPIPE, SIG_IGN);
 
-  Result<Options> options = ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  Result<server::Options> options =
+      server::ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (!options.ok()) {
-    std::fprintf(stderr, "word-list-server: %s\n%s", options.error().c_str(), kUsage);
+    std::fprintf(stderr, "word-list-server: %s\n%s", options.error().c_str(), server::kUsage);
     return kCannotStart;
   }
   if (options.value().help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(server::kUsage, stdout);
     return 0;
   }
   Result<std::vector<UniqueFd>> listeners = PassedListeners();
   if (!listeners.ok()) return CannotStart(listeners.error());
-  const Result<Site> site = LoadSite(options.value().url_path, options.value().file);
+  const Result<server::Site> site = server::LoadSite(options.value().url_path, options.value().file);
   if (!site.ok()) return CannotStart(site.error());
 
-  Limits limits;
+  server::Limits limits;
   limits.idle_exit = options.value().idle_exit;
   limits.client.timeout = options.value().client_timeout;
   limits.client.linger = std::min(kLinger, options.value().client_timeout);
-  const Result<Ending> ending_of_run = Serve(std::move(listeners.value()), site.value(), limits);
+  const Result<server::Ending> ending_of_run =
+      server::Serve(std::move(listeners.value()), site.value(), limits);
   if (!ending_of_run.ok()) {
     std::fprintf(stderr, "word-list-server: %s\n", ending_of_run.error().c_str());
     return 1;

@@ -5,6 +5,10 @@
 #include <optional>
 #include <string_view>
 
+using util::Result;
+
+namespace server {
+
 const char kUsage[] =
     "usage: word-list-server [--idle-exit=SECONDS] [--client-timeout=SECONDS] URL_PATH FILE\n"
     "Serves FILE at URL_PATH over HTTP on the listening sockets that systemd passes.\n"
@@ -66,3 +70,5 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
   options.file = operands[1];
   return Result<Options>::Ok(std::move(options));
 }
+
+}  // namespace server

@@ -10,6 +10,8 @@
 
 #include "util/result.h"
 
+namespace server {
+
 struct Options {
   std::chrono::milliseconds idle_exit{60'000};
   std::chrono::milliseconds client_timeout{10'000};
@@ -24,6 +26,8 @@ extern const char kUsage[];
 // Reads `arguments` (the program's name left out). Seconds are decimal
 // numbers from 0.001 to 86400, fractions allowed. Fails on an unknown
 // option, a bad number of seconds, or other than two operands.
-Result<Options> ParseOptions(const std::vector<std::string>& arguments);
+util::Result<Options> ParseOptions(const std::vector<std::string>& arguments);
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_OPTIONS_H_

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+using util::Result;
+
+namespace server {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -79,3 +83,5 @@ TEST(OptionsTest, HelpNeedsNoOperands) {
 }
 
 }  // namespace
+
+}  // namespace server

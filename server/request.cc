@@ -5,6 +5,8 @@
 
 #include "util/ascii.h"
 
+namespace server {
+
 namespace {
 
 // RFC 9110's tchar: what methods and header names are made of.
@@ -24,7 +26,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = AsciiLower(c);
+  c = util::AsciiLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
@@ -88,7 +90,7 @@ bool IsHeaderLine(std::string_view line) {
 bool IsHostLine(std::string_view line) {
   constexpr std::string_view kHost = "host:";
   return line.size() >= kHost.size() && std::equal(kHost.begin(), kHost.end(), line.begin(),
-                                                   [](char a, char b) { return a == AsciiLower(b); });
+                                                   [](char a, char b) { return a == util::AsciiLower(b); });
 }
 
 enum class Match { kServed, kOther, kMalformed };
@@ -125,7 +127,7 @@ Match MatchTarget(std::string_view target, std::string_view served_path) {
     path = target;
   } else if (target.size() >= kScheme.size() &&
              std::equal(kScheme.begin(), kScheme.end(), target.begin(),
-                        [](char a, char b) { return a == AsciiLower(b); })) {
+                        [](char a, char b) { return a == util::AsciiLower(b); })) {
     std::string_view rest = target.substr(kScheme.size());
     const size_t authority_end = rest.find_first_of("/?");
     const std::string_view authority = rest.substr(0, authority_end);
@@ -236,3 +238,5 @@ Verdict Judge(std::string_view head, std::string_view served_path) {
   }
   return {Status::kBadRequest, head_only};
 }
+
+}  // namespace server

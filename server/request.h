@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+namespace server {
+
 // The most bytes a request's head may take, its empty line included; a
 // longer one is answered 431.
 inline constexpr size_t kMaxHeadSize = 8192;
@@ -73,5 +75,7 @@ bool AsksForHeadersOnly(std::string_view received);
 // Host header, or none in HTTP/1.1 (RFC 9112, section 3.2). The answer to
 // HEAD has no body, whatever its status. Never fails.
 Verdict Judge(std::string_view head, std::string_view served_path);
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_REQUEST_H_

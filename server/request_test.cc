@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace server {
+
 namespace {
 
 const std::string kPath = "/wp-content/uploads/2022/09/words.txt";
@@ -259,3 +261,5 @@ TEST(JudgeTest, ComparesWithTheServedPathAlone) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -16,6 +16,11 @@
 #include <string>
 #include <utility>
 
+using util::Result;
+using util::UniqueFd;
+
+namespace server {
+
 namespace {
 
 // The epoll tags of what is not a connection; a connection's is the
@@ -346,3 +351,5 @@ size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
 Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits) {
   return Loop(std::move(listeners), site, limits).Run();
 }
+
+}  // namespace server

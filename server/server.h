@@ -24,6 +24,8 @@
 #include "util/unique_fd.h"
 #include "util/result.h"
 
+namespace server {
+
 // The most connections open at once, whatever the descriptor limit: each
 // may hold a head of up to kMaxHeadSize bytes, 8 MiB in all.
 inline constexpr size_t kMostConnections = 1024;
@@ -61,6 +63,8 @@ enum class Ending { kIdle, kTerminated };
 // descriptor limit (RLIMIT_NOFILE's soft limit) leaves room for.
 // REQUIRES: `listeners` are listening, non-blocking stream sockets;
 // SIGTERM and SIGINT are blocked in the calling thread.
-Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits);
+util::Result<Ending> Serve(std::vector<util::UniqueFd> listeners, const Site& site, const Limits& limits);
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_SERVER_H_

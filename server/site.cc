@@ -10,6 +10,10 @@
 
 #include "util/unique_fd.h"
 
+using util::Result;
+
+namespace server {
+
 namespace {
 
 std::string CannotRead(const std::string& file, int error) {
@@ -32,7 +36,7 @@ bool IsServablePath(const std::string& path) {
 Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size) {
   if (!IsServablePath(path))
     return Result<Site>::Fail("the URL path must begin with / and hold no blanks, ? or #; got '" + path + "'");
-  UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  util::UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Result<Site>::Fail(CannotRead(file, errno));
   struct stat status;
   if (fstat(fd.get(), &status) != 0) return Result<Site>::Fail(CannotRead(file, errno));
@@ -64,3 +68,5 @@ Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size
   site.document.resize(filled);
   return Result<Site>::Ok(std::move(site));
 }
+
+}  // namespace server

@@ -9,6 +9,8 @@
 
 #include "util/result.h"
 
+namespace server {
+
 struct Site {
   std::string path;      // decoded, as requests are compared with it
   std::string document;  // sent for `path`
@@ -21,6 +23,8 @@ inline constexpr size_t kMaxDocumentSize = size_t{64} << 20;
 // naming what is wrong, when `path` is no absolute path without a query,
 // or when `file` cannot be read whole, is no regular file, or holds more
 // than `max_size` bytes.
-Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size = kMaxDocumentSize);
+util::Result<Site> LoadSite(std::string path, const std::string& file, size_t max_size = kMaxDocumentSize);
+
+}  // namespace server
 
 #endif  // DOMAIN_NAMES_SERVER_SITE_H_

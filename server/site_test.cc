@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+using util::Result;
+
+namespace server {
+
 namespace {
 
 // A file of the test's own holding `content`, removed with the object.
@@ -58,3 +62,5 @@ TEST(LoadSiteTest, ReadsAFileToItsEndWhateverItsSizeSaid) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -26,6 +26,10 @@
 #include "testing/activated_server.h"
 #include "util/unique_fd.h"
 
+using util::UniqueFd;
+
+namespace server {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -684,3 +688,5 @@ TEST_F(WordListServerTest, RefusesToStartWithoutWhatItNeeds) {
 }
 
 }  // namespace
+
+}  // namespace server

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+using util::UniqueFd;
+
 namespace {
 
 [[noreturn]] void Die(const char* what) {

@@ -39,9 +39,10 @@ class LoopbackListener {
   uint16_t port() const { return port_; }
 
  private:
-  LoopbackListener(UniqueFd fd, int family, uint16_t port) : fd_(std::move(fd)), family_(family), port_(port) {}
+  LoopbackListener(util::UniqueFd fd, int family, uint16_t port)
+      : fd_(std::move(fd)), family_(family), port_(port) {}
 
-  UniqueFd fd_;
+  util::UniqueFd fd_;
   int family_;
   uint16_t port_;
 };
@@ -84,7 +85,7 @@ class ActivatedServer {
   bool reaped_ = false;
   bool killed_ = false;  // by Wait(), at its limit
   int status_ = 0;       // as waitpid gave it, once reaped
-  UniqueFd errors_;
+  util::UniqueFd errors_;
   std::string errors_read_;
 };
 

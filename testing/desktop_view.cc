@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using util::Result;
+
 namespace {
 
 struct CloseDisplay {

@@ -25,6 +25,6 @@ struct DesktopView {
 // Tk's `winfo id .` gives), from the window that Tk wraps it in and writes
 // those properties on. Fails with a sentence if the display cannot be
 // opened, the window is not there, or _NET_WM_ICON is malformed.
-Result<DesktopView> ReadDesktopView(const char* display_name, unsigned long inner);
+util::Result<DesktopView> ReadDesktopView(const char* display_name, unsigned long inner);
 
 #endif  // DOMAIN_NAMES_DESKTOP_VIEW_H_

@@ -7,7 +7,7 @@
 #include "testing/last_receipt.h"
 
 std::vector<FailureCase> FailureCases(const std::string& address) {
-  const std::string path = kWordListPath;
+  const std::string path = app::kWordListPath;
   const std::string body = "alpha\nbeta\ngamma\n";
   const std::string redirect = "HTTP/1.0 302 Found\r\nLocation: ";
   const int closed_port = UnusedPort();

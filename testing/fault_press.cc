@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fault_press ADDRESS SILENCE_SECONDS RESPONSE_SECONDS\n");
     return 2;
   }
-  HttpLimits limits;
+  http::HttpLimits limits;
   limits.silence = std::chrono::seconds(std::atoi(argv[2]));
   limits.response = std::chrono::seconds(std::atoi(argv[3]));
-  Result<Names> names = MakeNames(argv[1], {"k", kKeywordInFront, "6"}, limits);
+  util::Result<app::Names> names = app::MakeNames(argv[1], {"k", app::kKeywordInFront, "6"}, limits);
   if (!names.ok()) {
     std::printf("%s\n", names.error().c_str());
     return 1;

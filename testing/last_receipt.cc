@@ -32,9 +32,9 @@ bool TellsOfAConnection(bool (*tells)(int fd)) {
 }  // namespace
 
 bool TellsLastReceipt() {
-  return TellsOfAConnection([](int fd) { return SinceLastReceipt(fd).has_value(); });
+  return TellsOfAConnection([](int fd) { return http::SinceLastReceipt(fd).has_value(); });
 }
 
 bool TellsReceivedData() {
-  return TellsOfAConnection([](int fd) { return ReceivedData(fd).has_value(); });
+  return TellsOfAConnection([](int fd) { return http::ReceivedData(fd).has_value(); });
 }

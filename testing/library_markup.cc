@@ -11,7 +11,7 @@
 
 namespace {
 void DropMessage(void*, const char*, ...) {}
-void DropError(void*, XmlErrorArg) {}
+void DropError(void*, http::XmlErrorArg) {}
 
 // Reads `body` to the parser a few kilobytes at a time, as a network would.
 struct Stream {
@@ -49,7 +49,7 @@ std::string LibraryMarkup(std::string_view body, const char* encoding) {
 }
 
 std::vector<std::string> LibraryWords(std::string_view body, size_t limit) {
-  Result<std::vector<std::string>> words = Words(LibraryMarkup(body), limit);
+  util::Result<std::vector<std::string>> words = words::Words(LibraryMarkup(body), limit);
   return words.ok() ? std::move(words.value()) : std::vector<std::string>{};
 }
 

@@ -22,7 +22,7 @@ class WindowTest : public testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr)
         << "these tests need an X display; ./test provides one with Xvfb";
     // The window fetches from the test's server instead of the real host.
-    Result<std::unique_ptr<Window>> made = BuildWindow(server_.base() + kWordListPath);
+    util::Result<std::unique_ptr<app::Window>> made = app::BuildWindow(server_.base() + app::kWordListPath);
     ASSERT_TRUE(made.ok()) << made.error();
     w_ = std::move(made.value());
     // Let the window appear on the display before it is measured.
@@ -67,7 +67,7 @@ class WindowTest : public testing::Test {
   }
 
   TestHttpServer server_;
-  std::unique_ptr<Window> w_;
+  std::unique_ptr<app::Window> w_;
 };
 
 #endif  // DOMAIN_NAMES_WINDOW_FIXTURE_H_

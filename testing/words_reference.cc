@@ -9,6 +9,8 @@
 #include <map>
 #include <stdexcept>
 
+using util::Result;
+
 namespace reference {
 
 namespace {
@@ -50,9 +52,9 @@ Result<std::vector<std::string>> Split(std::string_view text) {
   if (!IsWellFormedUtf8(text)) return Result<std::vector<std::string>>::Fail("not well-formed UTF-8");
   std::vector<std::string> tokens(1);
   for (size_t i = 0; i < text.size();) {
-    const auto separator = std::find_if(kSeparators.begin(), kSeparators.end(),
+    const auto separator = std::find_if(words::kSeparators.begin(), words::kSeparators.end(),
                                         [&](std::string_view s) { return text.substr(i).starts_with(s); });
-    if (separator != kSeparators.end()) {
+    if (separator != words::kSeparators.end()) {
       tokens.emplace_back();
       i += separator->size();
     } else {

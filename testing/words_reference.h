@@ -19,7 +19,7 @@ namespace reference {
 // The tokens of `text` between separators, in order, empty ones included:
 // at each character, the separators are tried in their order and the first
 // that matches is cut out. Fails if `text` is not well-formed UTF-8.
-Result<std::vector<std::string>> Split(std::string_view text);
+util::Result<std::vector<std::string>> Split(std::string_view text);
 
 // The Unicode default full lower-case mapping of `token`.
 // REQUIRES: well-formed UTF-8.
@@ -40,7 +40,8 @@ std::vector<std::string> OrderByLength(std::vector<std::string> sorted);
 
 // All the steps, one after another, then only the words of at most
 // `max_length` code points. Fails if `document` is not well-formed UTF-8.
-Result<std::vector<std::string>> Words(std::string_view document, size_t max_length = kAnyLength);
+util::Result<std::vector<std::string>> Words(std::string_view document,
+                                             size_t max_length = words::kAnyLength);
 
 }  // namespace reference
 

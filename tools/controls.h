@@ -11,6 +11,9 @@
 
 namespace controls {
 
+// The window's layout, which the program owns.
+namespace layout = app::layout;
+
 // The controls that something outside may aim at, by name.
 struct NamedControl {
   std::string_view name;

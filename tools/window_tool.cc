@@ -58,7 +58,7 @@ bool PrintCentre(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "geometry") {
-    std::printf("%s\n", layout::GeometryText().c_str());
+    std::printf("%s\n", app::layout::GeometryText().c_str());
     return 0;
   }
   const std::string action = argc == 3 ? argv[1] : "";

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace util {
+
 // The lower case of one ASCII byte; other bytes stay as they are.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -14,5 +16,7 @@ constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<ch
 inline bool IsPlainAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
+
+}  // namespace util
 
 #endif  // DOMAIN_NAMES_ASCII_H_

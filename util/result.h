@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+namespace util {
+
 template <typename T>
 class [[nodiscard]] Result {
  public:
@@ -29,5 +31,7 @@ class [[nodiscard]] Result {
 
   std::variant<T, std::string> state_;
 };
+
+}  // namespace util
 
 #endif  // DOMAIN_NAMES_RESULT_H_

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace util {
+
 class UniqueFd {
  public:
   UniqueFd() = default;
@@ -38,5 +40,7 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+}  // namespace util
 
 #endif  // DOMAIN_NAMES_SERVER_UNIQUE_FD_H_

@@ -25,6 +25,8 @@
 
 extern char** environ;
 
+namespace app {
+
 namespace {
 
 struct Outcome {
@@ -160,8 +162,8 @@ struct BuiltInServer {
 // other host is reached through a proxy setting that names the server.
 BuiltInServer ServeTheBuiltInAddress() {
   BuiltInServer built_in;
-  const Peer peer = PeerOf(kWordListAddress, 80);
-  if (!IsLoopback(peer.host)) {
+  const http::Peer peer = http::PeerOf(kWordListAddress, 80);
+  if (!http::IsLoopback(peer.host)) {
     built_in.server = std::make_unique<TestHttpServer>();
     built_in.environment = {"http_proxy=" + built_in.server->base() + "/"};
     return built_in;
@@ -234,3 +236,5 @@ TEST(EndToEndTest, WithoutADisplayStartUpFails) {
 }
 
 }  // namespace
+
+}  // namespace app

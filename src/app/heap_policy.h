@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+namespace app {
+
 // A press takes and gives back some tens of megabytes (the document's tree,
 // the serialiser's copy of its text, the words). Keeping what it gave back mapped, instead of returning
 // it to the system, spares the next press from faulting it in again page by
@@ -12,5 +14,7 @@ inline void KeepFreedMemoryForTheNextPress() {
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_HEAP_POLICY_H_

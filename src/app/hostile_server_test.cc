@@ -27,6 +27,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+namespace app {
+
 namespace {
 
 const std::string kGood = "Cat\ndog\nOx\n";
@@ -201,3 +203,5 @@ TEST_F(HostileServerTest, HundredPressesKeepMemoryFlat) {
 }
 
 }  // namespace
+
+}  // namespace app

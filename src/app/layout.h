@@ -8,6 +8,8 @@
 
 #include "toolkit/tk.h"
 
+namespace app {
+
 namespace layout {
 
 // The window's inside size and its place on the screen, in pixels.
@@ -38,5 +40,7 @@ inline std::string GeometryText() {
 }
 
 }  // namespace layout
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_LAYOUT_H_

@@ -6,12 +6,12 @@
 #include "src/app/word_list.h"
 
 int main() {
-  KeepFreedMemoryForTheNextPress();
-  Result<std::unique_ptr<Window>> window = BuildWindow(kWordListAddress);
+  app::KeepFreedMemoryForTheNextPress();
+  util::Result<std::unique_ptr<app::Window>> window = app::BuildWindow(app::kWordListAddress);
   if (!window.ok()) {
     std::cerr << window.error() << std::endl;
     return 1;
   }
-  RunEventLoop(*window.value());
+  app::RunEventLoop(*window.value());
   return 0;
 }

@@ -9,6 +9,10 @@
 #include "src/markup/fetch.h"
 #include "src/words/words.h"
 
+using util::Result;
+
+namespace app {
+
 namespace {
 
 std::string Megabytes(size_t bytes) {
@@ -29,10 +33,10 @@ size_t LinesSize(size_t lines, size_t keyword_size, size_t word_bytes) {
 
 }  // namespace
 
-Names::Names(std::string keyword, std::optional<std::string> position, WordGroups words)
+Names::Names(std::string keyword, std::optional<std::string> position, words::WordGroups words)
     : keyword_(std::move(keyword)), position_(std::move(position)) {
   if (position_ == kKeywordInFront || position_ == kKeywordBehind)
-    words_ = std::make_unique<ConcurrentWordOrder>(std::move(words));
+    words_ = std::make_unique<words::ConcurrentWordOrder>(std::move(words));
 }
 
 size_t Names::lines() const {
@@ -54,7 +58,7 @@ size_t Names::most_text_size() const {
   return words_ ? LinesSize(words_->most_words(), keyword_.size(), words_->most_bytes()) : 0;
 }
 
-Result<Names> MakeNames(const std::string& address, const PressInput& input, const HttpLimits& limits) {
+Result<Names> MakeNames(const std::string& address, const PressInput& input, const http::HttpLimits& limits) {
   size_t limit = 0;
   const char* end = input.letter_count.data() + input.letter_count.size();
   const auto [stop, error] = std::from_chars(input.letter_count.data(), end, limit);
@@ -64,15 +68,15 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input, con
   // The markup goes through the word pass as it is written out, so it is
   // never held whole, and the pass runs beside the serialiser; only words
   // within the limit are kept.
-  ConcurrentWordCollector collector(limit);
+  words::ConcurrentWordCollector collector(limit);
   bool markup_refused = false;
-  const Result<size_t> fetched = FetchSerialised(address, [&](std::string_view piece) {
+  const Result<size_t> fetched = markup::FetchSerialised(address, [&](std::string_view piece) {
     markup_refused = !collector.Add(piece);
     return !markup_refused;
   }, limits);
   // A refused piece stopped the fetch; the collector says why.
   if (!fetched.ok() && !markup_refused) return Result<Names>::Fail(fetched.error());
-  Result<WordGroups> words = collector.FinishInGroups();
+  Result<words::WordGroups> words = collector.FinishInGroups();
   if (!words.ok()) return Result<Names>::Fail(words.error());
 
   // The words are counted exactly only where a bound known at once is over
@@ -85,3 +89,5 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input, con
                                "or fewer letters.");
   return Result<Names>::Ok(std::move(names));
 }
+
+}  // namespace app

@@ -21,6 +21,8 @@
 #include "util/result.h"
 #include "src/words/words.h"
 
+namespace app {
+
 // The position codes: the keyword in front of each word (radio button
 // 前置), or behind it (后置).
 inline constexpr char kKeywordInFront[] = "1";
@@ -45,7 +47,7 @@ struct PressInput {
 // the last lines are being written.
 class Names {
  public:
-  Names(std::string keyword, std::optional<std::string> position, WordGroups words);
+  Names(std::string keyword, std::optional<std::string> position, words::WordGroups words);
 
   // Calls `write(before, after)` for each line, from the last to the
   // first; the line is `before`, `after` and a line feed. Throws
@@ -76,7 +78,7 @@ class Names {
  private:
   std::string keyword_;
   std::optional<std::string> position_;
-  std::unique_ptr<ConcurrentWordOrder> words_;  // none without a position code
+  std::unique_ptr<words::ConcurrentWordOrder> words_;  // none without a position code
 };
 
 // Fetches the word list at `address`, within `limits`, and makes the names
@@ -84,6 +86,9 @@ class Names {
 // Fails with a sentence if the letter count is no whole number, if the
 // fetch fails or the markup is not UTF-8, or if the names would be more
 // than kMaxNamesText bytes of text.
-Result<Names> MakeNames(const std::string& address, const PressInput& input, const HttpLimits& limits = {});
+util::Result<Names> MakeNames(const std::string& address, const PressInput& input,
+                              const http::HttpLimits& limits = {});
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_PRESS_H_

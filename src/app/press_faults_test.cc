@@ -23,6 +23,8 @@
 
 extern char** environ;
 
+namespace app {
+
 namespace {
 
 // The limits the press is held to: short, so that a fault that left the
@@ -179,3 +181,5 @@ TEST_F(PressFaultsTest, AFailedCallIsToldWithTheSystemsReason) {
 }
 
 }  // namespace
+
+}  // namespace app

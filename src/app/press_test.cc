@@ -10,6 +10,10 @@
 #include "testing/library_markup.h"
 #include "testing/test_http_server.h"
 
+using util::Result;
+
+namespace app {
+
 namespace {
 
 const std::string kDocument = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
@@ -124,3 +128,5 @@ TEST_F(PressTest, NamesBeyondTheTextLimitFail) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -6,6 +6,10 @@
 #include "src/app/layout.h"
 #include "src/app/window_icon.h"
 
+using util::Result;
+
+namespace app {
+
 using toolkit::Options;
 
 Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
@@ -151,3 +155,5 @@ void OnGenerate(Window& window) {
     throw;
   }
 }
+
+}  // namespace app

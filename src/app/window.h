@@ -17,6 +17,8 @@
 #include "util/result.h"
 #include "toolkit/tk.h"
 
+namespace app {
+
 struct Window {
   Window() = default;
   // Tears the toolkit down first, so that no Tcl callback can reach the
@@ -27,7 +29,7 @@ struct Window {
 
   // Where each press fetches the word list from, and how long it may take.
   std::string word_list_address;
-  HttpLimits fetch_limits;
+  http::HttpLimits fetch_limits;
   // The chosen letter count, as the combobox shows it: "0" to "6". Plain
   // text, copied from the combobox on each choice, never a Tcl variable.
   // "1" before the window exists, as the combobox will show.
@@ -51,7 +53,7 @@ struct Window {
 // presses fetch the word list from `word_list_address`. Fails with a
 // sentence naming what could not be made and the toolkit's error (e.g. no
 // display); then nothing has been shown.
-Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address);
+util::Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address);
 
 // Runs the event loop until the window is closed.
 void RunEventLoop(Window& window);
@@ -71,5 +73,7 @@ void OnLetterCountChosen(Window& window, const toolkit::Event& event);
 // then keeps what it held. If writing the names fails part way, the text
 // area is left empty.
 void OnGenerate(Window& window);
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_WINDOW_H_

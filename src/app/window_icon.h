@@ -7,8 +7,12 @@
 #include <span>
 #include <vector>
 
+namespace app {
+
 // The icon's PNG files, each whole, smallest first (16, 32, 48 and 128
 // pixels square). The bytes live as long as the program. Never fails.
 std::vector<std::span<const unsigned char>> WindowIconPngs();
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_WINDOW_ICON_H_

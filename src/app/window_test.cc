@@ -14,6 +14,8 @@
 #include "testing/test_http_server.h"
 #include "testing/window_fixture.h"
 
+namespace app {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -94,7 +96,7 @@ TEST_F(WindowTest, StartsWithTheTextsAndChoicesOfTheWindow) {
 }
 
 TEST_F(WindowTest, TheDesktopKnowsTheWindowByItsClassAndIcon) {
-  const Result<DesktopView> view =
+  const util::Result<DesktopView> view =
       ReadDesktopView(std::getenv("DISPLAY"), std::stoul(Tcl({"winfo", "id", "."}), nullptr, 16));
   ASSERT_TRUE(view.ok()) << view.error();
   // The menu entry's StartupWMClass names this class.
@@ -286,3 +288,5 @@ TEST_F(WindowTest, KeywordThatMakesTheNamesTooLargeKeepsTheList) {
 }
 
 }  // namespace
+
+}  // namespace app

@@ -9,7 +9,11 @@
 #error "WORDLIST_AUTHORITY and WORDLIST_PATH must be defined by the build"
 #endif
 
+namespace app {
+
 inline constexpr char kWordListPath[] = WORDLIST_PATH;
 inline constexpr char kWordListAddress[] = "http://" WORDLIST_AUTHORITY WORDLIST_PATH;
+
+}  // namespace app
 
 #endif  // DOMAIN_NAMES_WORD_LIST_H_

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+namespace http {
+
 namespace {
 
 // "localhost port 28546", or "the proxy at localhost port 3128".
@@ -74,3 +76,5 @@ Peer PeerOf(const std::string& address, int default_port) {
   peer.port = uri && uri->port > 0 ? uri->port : default_port;
   return peer;
 }
+
+}  // namespace http

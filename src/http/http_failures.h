@@ -9,6 +9,8 @@
 
 #include "src/http/http_response.h"
 
+namespace http {
+
 enum class HttpFailure {
   kNone,
   kSetUp,                // the client could not be made ready
@@ -55,5 +57,7 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
 // names none; an address without a scheme is read as http://, as the
 // clients read a proxy's. An empty host when it names none.
 Peer PeerOf(const std::string& address, int default_port);
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_HTTP_FAILURES_H_

@@ -9,6 +9,10 @@
 #include "src/http/http_timing.h"
 #include "src/http/proxy_bypass.h"
 
+using util::Result;
+
+namespace http {
+
 namespace {
 
 // The host part of `address`, as the clients read it; empty if it has none.
@@ -22,10 +26,12 @@ std::string HostOf(const std::string& address) {
 Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& address, const HttpLimits& limits) {
   // A limit of nothing would end every fetch at once on one client and
   // never on the other.
-  if (limits.silence < http_timing::kShortestLimit || limits.response < http_timing::kShortestLimit)
+  if (limits.silence < timing::kShortestLimit || limits.response < timing::kShortestLimit)
     return Result<std::unique_ptr<HttpResponse>>::Fail(
         "the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
         " s of silence and " + std::to_string(limits.response.count()) + " s for a response");
   const std::string host = HostOf(address);
   return Open(address, limits, IsLoopback(host) || ProxyBypassed(host, NoProxyFromEnvironment()));
 }
+
+}  // namespace http

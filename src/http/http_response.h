@@ -25,6 +25,8 @@
 #include "src/http/http_timing.h"
 #include "util/result.h"
 
+namespace http {
+
 // How many redirects a fetch follows: libxml2's client's own number, which
 // cannot be set.
 constexpr int kMostRedirects = 10;
@@ -40,9 +42,9 @@ constexpr int kMostInterruptions = 3;
 struct HttpLimits {
   // How long a server may send nothing. libxml2's client never waits longer
   // than its own 60 s, whatever this says.
-  std::chrono::seconds silence = http_timing::kSilence;
+  std::chrono::seconds silence = timing::kSilence;
   // How long one response may take from the request to its last byte.
-  std::chrono::seconds response = http_timing::kResponse;
+  std::chrono::seconds response = timing::kResponse;
 };
 
 // What the head of a response said.
@@ -61,7 +63,8 @@ class HttpResponse {
   // redirects, a redirect away from http://, a limit passed; or when a
   // limit is under a second. An interrupted call fails it only past
   // kMostInterruptions in a row.
-  static Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
+  static util::Result<std::unique_ptr<HttpResponse>> Get(const std::string& address,
+                                                         const HttpLimits& limits);
 
   ~HttpResponse();
   HttpResponse(const HttpResponse&) = delete;
@@ -83,9 +86,11 @@ class HttpResponse {
   // Get() with its limits checked, through the client this build has:
   // straight to the server when `direct`, else through the environment's
   // proxy, if it names one.
-  static Result<std::unique_ptr<HttpResponse>> Open(const std::string& address, const HttpLimits& limits,
-                                                    bool direct);
+  static util::Result<std::unique_ptr<HttpResponse>> Open(const std::string& address,
+                                                          const HttpLimits& limits, bool direct);
   std::unique_ptr<State> state_;
 };
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_HTTP_RESPONSE_H_

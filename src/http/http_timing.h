@@ -6,7 +6,9 @@
 
 #include <chrono>
 
-namespace http_timing {
+namespace http {
+
+namespace timing {
 
 // How long libxml2's client itself waits for each read; fixed inside the
 // library, it caps the silence that client can be held to.
@@ -54,6 +56,8 @@ inline constexpr std::chrono::milliseconds kCurlPollAtMost{1000};
 // a peer that stays silent is reported as not reached, not waited out again.
 inline constexpr std::chrono::milliseconds kPeerCheckWait{3000};
 
-}  // namespace http_timing
+}  // namespace timing
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_HTTP_TIMING_H_

@@ -8,6 +8,8 @@
 
 #include "util/ascii.h"
 
+namespace http {
+
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
@@ -28,7 +30,7 @@ std::string_view Bare(std::string_view name) {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (util::AsciiLower(a[i]) != util::AsciiLower(b[i])) return false;
   return true;
 }
 
@@ -84,3 +86,5 @@ std::string NoProxyFromEnvironment() {
     if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
   return "";
 }
+
+}  // namespace http

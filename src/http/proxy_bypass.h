@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace http {
+
 // Whether `host` is on `no_proxy`: a comma-separated list of names, each
 // matching itself and the names below it ("example.org" and ".example.org"
 // both match "www.example.org", not "badexample.org"), of addresses
@@ -26,5 +28,7 @@ bool IsLoopback(std::string_view host);
 // The list the environment gives: no_proxy, else NO_PROXY (an empty value
 // counts as none), else empty.
 std::string NoProxyFromEnvironment();
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_PROXY_BYPASS_H_

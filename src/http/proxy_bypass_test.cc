@@ -6,6 +6,8 @@
 
 #include "testing/scoped_environment.h"
 
+namespace http {
+
 namespace {
 
 TEST(ProxyBypassTest, MatchesNamesOnABoundaryAndAddressesWhole) {
@@ -100,3 +102,5 @@ TEST(ProxyBypassTest, LowerCaseNameFirstAndAnEmptyValueCountsAsNone) {
 }
 
 }  // namespace
+
+}  // namespace http

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace http {
+
 namespace {
 
 // TCP_ESTABLISHED, which <linux/tcp.h> leaves to the C library's header.
@@ -38,3 +40,5 @@ std::optional<bool> ReceivedData(int fd) {
     return std::nullopt;
   return info.tcpi_data_segs_in > 0;
 }
+
+}  // namespace http

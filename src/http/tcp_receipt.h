@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 
+namespace http {
+
 // How long ago the established TCP connection `fd` last received data.
 // Nothing when `fd` is no established TCP connection, or where the system
 // does not tell (qemu-user gives only the first 4 bytes of TCP_INFO).
@@ -17,5 +19,7 @@ std::optional<std::chrono::milliseconds> SinceLastReceipt(int fd);
 // data. Nothing when `fd` is no TCP connection, or where the system does
 // not tell (kernels before 4.6, qemu-user).
 std::optional<bool> ReceivedData(int fd);
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_TCP_RECEIPT_H_

@@ -6,10 +6,14 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlversion.h>
 
+namespace http {
+
 #if LIBXML_VERSION >= 21200
 using XmlErrorArg = const xmlError*;
 #else
 using XmlErrorArg = xmlError*;
 #endif
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_XML_ERROR_H_

@@ -12,17 +12,22 @@
 #include "src/markup/library_messages.h"
 #include "src/markup/markup_serialiser.h"
 
-Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink, const HttpLimits& limits) {
+using util::Result;
+
+namespace markup {
+
+Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
+                               const http::HttpLimits& limits) {
   LibraryMessages messages;
   Serialised written;
   std::string cause;
   {
     MessagesCollected collected(&messages);
-    Result<std::unique_ptr<HttpResponse>> response = HttpResponse::Get(address, limits);
+    Result<std::unique_ptr<http::HttpResponse>> response = http::HttpResponse::Get(address, limits);
     if (!response.ok()) {
       cause = response.error();
     } else if (const int status = response.value()->head().status; status == 0) {
-      cause = Describe(HttpFailure::kNotHttp, limits);
+      cause = http::Describe(http::HttpFailure::kNotHttp, limits);
     } else if (status < 200 || status > 299) {
       // 4xx and 5xx, and a redirect that was not followed (304, or one
       // without a Location): no word list in the body.
@@ -45,3 +50,5 @@ Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sin
   }
   return Result<size_t>::Ok(written.written);
 }
+
+}  // namespace markup

@@ -22,13 +22,17 @@
 #include "src/markup/markup_sink.h"
 #include "util/result.h"
 
+namespace markup {
+
 // Fetches and parses the HTML document at `address` and serialises it into
 // `sink`, with the response held to `limits`. Returns the number of bytes
 // of markup, or fails with a sentence naming the address and the cause,
 // followed by the library's messages. Whatever `sink` throws is thrown on,
 // once libxml2 is out of the way. Not reentrant: it swaps libxml2's
 // process-wide error hooks for the duration of the call.
-Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
-                               const HttpLimits& limits = {});
+util::Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
+                               const http::HttpLimits& limits = {});
+
+}  // namespace markup
 
 #endif  // DOMAIN_NAMES_FETCH_H_

@@ -20,6 +20,10 @@
 #include "testing/scoped_environment.h"
 #include "testing/test_http_server.h"
 
+using util::Result;
+
+namespace markup {
+
 namespace {
 
 // The path the test's server serves: the fetch takes whatever address it is
@@ -28,7 +32,7 @@ const std::string kPath = "/lists/words.txt";
 
 // The whole markup of the document at `address`, gathered from its pieces.
 Result<std::string> FetchMarkup(const std::string& address, size_t* pieces = nullptr,
-                                const HttpLimits& limits = {}) {
+                                const http::HttpLimits& limits = {}) {
   std::string markup;
   Result<size_t> fetched = FetchSerialised(
       address,
@@ -48,7 +52,7 @@ class FetchTest : public testing::Test {
   std::string address() const { return server_.base() + kPath; }
 
   // Fetches; `stderr_text` gets what was written to standard error meanwhile.
-  Result<std::string> Fetch(std::string* stderr_text = nullptr, const HttpLimits& limits = {}) {
+  Result<std::string> Fetch(std::string* stderr_text = nullptr, const http::HttpLimits& limits = {}) {
     testing::internal::CaptureStderr();
     Result<std::string> result = FetchMarkup(address(), nullptr, limits);
     std::string err = testing::internal::GetCapturedStderr();
@@ -57,7 +61,7 @@ class FetchTest : public testing::Test {
   }
 
   // Fetches `reply`, which must fail with `cause` in the sentence.
-  void ExpectFailure(const Reply& reply, const std::string& cause, const HttpLimits& limits = {}) {
+  void ExpectFailure(const Reply& reply, const std::string& cause, const http::HttpLimits& limits = {}) {
     server_.set_reply(reply);
     std::string err;
     Result<std::string> result = Fetch(&err, limits);
@@ -184,7 +188,8 @@ TEST_F(FetchTest, EachFailureSaysWhatHappened) {
     EXPECT_EQ(result.error(), FetchFailure(c.address, c.cause));
     EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
   }
-  EXPECT_GE(server_.requests().size(), size_t{kMostRedirects} + 1) << "a redirect loop is followed to the end";
+  EXPECT_GE(server_.requests().size(), size_t{http::kMostRedirects} + 1)
+      << "a redirect loop is followed to the end";
 }
 
 TEST_F(FetchTest, RedirectIsFollowedToAnotherServer) {
@@ -299,7 +304,7 @@ TEST_F(FetchTest, ResponsePastALimitFails) {
   struct Case {
     const char* name;
     Reply reply;
-    HttpLimits limits;
+    http::HttpLimits limits;
     const char* cause;
   };
   const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
@@ -337,7 +342,7 @@ TEST_F(FetchTest, SlowButSteadyResponseIsWhole) {
   Reply all_slowly;
   all_slowly.trickle = "HTTP/1.0 200 OK\r\n\r\n" + body;
   all_slowly.trickle_gap = milliseconds(200);
-  const HttpLimits limits{.silence = std::chrono::seconds(1), .response = std::chrono::seconds(60)};
+  const http::HttpLimits limits{.silence = std::chrono::seconds(1), .response = std::chrono::seconds(60)};
   for (const Reply& reply : {body_slowly, all_slowly}) {
     SCOPED_TRACE(reply.bytes.empty() ? "the whole response a byte at a time" : "the body a byte at a time");
     server_.set_reply(reply);
@@ -350,10 +355,10 @@ TEST_F(FetchTest, SlowButSteadyResponseIsWhole) {
 TEST_F(FetchTest, LimitsUnderASecondAreRefused) {
   using std::chrono::seconds;
   server_.set_reply(Reply::Ok("word\n"));
-  const HttpLimits cases[] = {{.silence = seconds(0), .response = seconds(120)},
+  const http::HttpLimits cases[] = {{.silence = seconds(0), .response = seconds(120)},
                               {.silence = seconds(60), .response = seconds(0)},
                               {.silence = seconds(-5), .response = seconds(-5)}};
-  for (const HttpLimits& limits : cases) {
+  for (const http::HttpLimits& limits : cases) {
     Result<std::string> result = Fetch(nullptr, limits);
     ASSERT_FALSE(result.ok()) << "gave: " << result.value();
     EXPECT_NE(result.error().find("the time limits must be a second or more, not " +
@@ -383,7 +388,7 @@ TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
 int generic_calls = 0;
 int structured_calls = 0;
 void CountingGeneric(void*, const char*, ...) { ++generic_calls; }
-void CountingStructured(void*, XmlErrorArg) { ++structured_calls; }
+void CountingStructured(void*, http::XmlErrorArg) { ++structured_calls; }
 
 // A fetch takes libxml2's messages through the library's process-wide hooks
 // for as long as it runs: they come back with the failure, none reach the
@@ -404,3 +409,5 @@ TEST_F(FetchTest, CollectsTheLibraryMessagesAndPutsBackTheHandlersItFound) {
 }
 
 }  // namespace
+
+}  // namespace markup

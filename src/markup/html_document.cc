@@ -8,11 +8,15 @@
 #include <optional>
 #include <string>
 
+using util::Result;
+
+namespace markup {
+
 namespace {
 
 // The response's body, as the parser reads it.
 int ReadBody(void* response, char* buffer, int size) noexcept {
-  return static_cast<HttpResponse*>(response)->Read(buffer, size);
+  return static_cast<http::HttpResponse*>(response)->Read(buffer, size);
 }
 // The response outlives the parse; ParseBody frees it.
 int KeepOpen(void*) noexcept { return 0; }
@@ -73,11 +77,11 @@ struct ParserDeleter {
 
 }  // namespace
 
-Result<HtmlDocument> ParseBody(std::unique_ptr<HttpResponse> response) {
+Result<HtmlDocument> ParseBody(std::unique_ptr<http::HttpResponse> response) {
   using Parsed = Result<HtmlDocument>;
   std::unique_ptr<htmlParserCtxt, ParserDeleter> parser(htmlNewParserCtxt());
   if (!parser) return Parsed::Fail("the HTML parser could not be created");
-  HttpResponse& body = *response;
+  http::HttpResponse& body = *response;
   const std::optional<std::string> charset = CharsetForParser(body.head().content_type);
   HtmlDocument doc(htmlCtxtReadIO(parser.get(), ReadBody, KeepOpen, &body, body.head().address.c_str(),
                                   charset ? charset->c_str() : nullptr, 0));
@@ -92,3 +96,5 @@ Result<HtmlDocument> ParseBody(std::unique_ptr<HttpResponse> response) {
   ShrinkLongTexts(doc.get());
   return Parsed::Ok(std::move(doc));
 }
+
+}  // namespace markup

@@ -11,6 +11,8 @@
 #include "src/http/http_response.h"
 #include "util/result.h"
 
+namespace markup {
+
 // Frees a document the parser made.
 struct DocumentDeleter {
   void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
@@ -24,6 +26,8 @@ using HtmlDocument = std::unique_ptr<xmlDoc, DocumentDeleter>;
 // failure()), no document came of it, or the parser stopped before its
 // end (its size limit on one text, or no memory); libxml2's own messages
 // go to its error hooks. REQUIRES: `response` is not null.
-Result<HtmlDocument> ParseBody(std::unique_ptr<HttpResponse> response);
+util::Result<HtmlDocument> ParseBody(std::unique_ptr<http::HttpResponse> response);
+
+}  // namespace markup
 
 #endif  // DOMAIN_NAMES_HTML_DOCUMENT_H_

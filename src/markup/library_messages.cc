@@ -6,6 +6,8 @@
 
 #include "src/http/xml_error.h"
 
+namespace markup {
+
 namespace {
 
 void AddMessage(LibraryMessages* messages, std::string_view message) noexcept {
@@ -18,7 +20,7 @@ void AddMessage(LibraryMessages* messages, std::string_view message) noexcept {
   }
 }
 
-void CollectStructured(void* data, XmlErrorArg error) noexcept {
+void CollectStructured(void* data, http::XmlErrorArg error) noexcept {
   // The parser reads only through the response's Read(); an I/O error of
   // its own (libxml2 2.14 and later say "Unknown IO error") only echoes
   // that read's failure, which the fetch names in its own words.
@@ -50,3 +52,5 @@ MessagesCollected::~MessagesCollected() {
   xmlSetGenericErrorFunc(generic_context_, generic_);
   xmlSetStructuredErrorFunc(structured_context_, structured_);
 }
+
+}  // namespace markup

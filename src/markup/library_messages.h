@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace markup {
+
 // What one fetch collects.
 struct LibraryMessages {
   std::string text;   // each message on its own line, indented
@@ -34,5 +36,7 @@ class MessagesCollected {
   xmlStructuredErrorFunc structured_;
   void* structured_context_;
 };
+
+}  // namespace markup
 
 #endif  // DOMAIN_NAMES_LIBRARY_MESSAGES_H_

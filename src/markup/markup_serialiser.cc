@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace markup {
+
 namespace {
 
 // Where the serialiser writes: the caller's sink, kept from throwing into
@@ -88,3 +90,5 @@ Serialised SerialiseInto(xmlDocPtr doc, const MarkupSink& sink) {
   result.ok = Write(doc, &state);
   return result;
 }
+
+}  // namespace markup

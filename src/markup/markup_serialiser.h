@@ -12,6 +12,8 @@
 
 #include "src/markup/markup_sink.h"
 
+namespace markup {
+
 // What serialising into a sink came to.
 struct Serialised {
   bool ok = false;        // the whole document reached the sink
@@ -25,5 +27,7 @@ struct Serialised {
 // is held in `thrown` for the caller to throw on, once libxml2 is out of
 // the way.
 Serialised SerialiseInto(xmlDocPtr doc, const MarkupSink& sink);
+
+}  // namespace markup
 
 #endif  // DOMAIN_NAMES_MARKUP_SERIALISER_H_

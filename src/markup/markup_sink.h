@@ -6,8 +6,12 @@
 #include <functional>
 #include <string_view>
 
+namespace markup {
+
 // Takes the next piece of the serialised markup; returns false to stop the
 // serialiser, which then fails the fetch.
 using MarkupSink = std::function<bool(std::string_view piece)>;
+
+}  // namespace markup
 
 #endif  // DOMAIN_NAMES_MARKUP_SINK_H_

@@ -15,6 +15,10 @@
 #include "src/words/separators.h"
 #include "src/words/thread_waits.h"
 
+using util::Result;
+
+namespace words {
+
 namespace {
 
 // The bytes after which a token starts, whatever came before: a separator
@@ -239,3 +243,5 @@ Result<WordGroups> ConcurrentWordCollector::FinishInGroups() {
   }
   return collector_.FinishInGroups();
 }
+
+}  // namespace words

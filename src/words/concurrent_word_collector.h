@@ -27,6 +27,8 @@
 #include "util/result.h"
 #include "src/words/words.h"
 
+namespace words {
+
 class ConcurrentWordCollector {
  public:
   // The blocks short pieces are copied into, and how many there are.
@@ -52,12 +54,12 @@ class ConcurrentWordCollector {
   // The words of all the pieces, as WordCollector::Finish() gives them.
   // Throws what the scanning threw (std::bad_alloc, or a failure of ICU's).
   // REQUIRES: called once.
-  Result<std::vector<std::string>> Finish();
+  util::Result<std::vector<std::string>> Finish();
 
   // Finish(), with the words grouped by length and not yet in order, as
   // WordCollector::FinishInGroups() gives them. REQUIRES: called once, and
   // Finish() not called.
-  Result<WordGroups> FinishInGroups();
+  util::Result<WordGroups> FinishInGroups();
 
  private:
   struct Worker;
@@ -76,5 +78,7 @@ class ConcurrentWordCollector {
   std::string filling_;  // the block the caller is filling
   uint64_t given_ = 0;   // the bytes of all the pieces so far
 };
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_CONCURRENT_WORD_COLLECTOR_H_

@@ -11,6 +11,10 @@
 #include "src/words/words.h"
 #include "testing/cpus.h"
 
+using util::Result;
+
+namespace words {
+
 namespace {
 
 constexpr size_t kBlock = ConcurrentWordCollector::kBlockBytes;
@@ -153,3 +157,5 @@ TEST(ConcurrentWordCollectorTest, EndsItsThreadWhenLeftPartWay) {
 }
 
 }  // namespace
+
+}  // namespace words

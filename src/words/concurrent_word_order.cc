@@ -5,6 +5,8 @@
 
 #include "src/words/thread_waits.h"
 
+namespace words {
+
 ConcurrentWordOrder::ConcurrentWordOrder(WordGroups groups)
     : groups_(std::move(groups)),
       ordered_(groups_.size()),
@@ -70,3 +72,5 @@ const std::vector<std::string>& ConcurrentWordOrder::Group(size_t k) {
   }
   return ordered_[k];
 }
+
+}  // namespace words

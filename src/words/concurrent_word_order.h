@@ -22,6 +22,8 @@
 
 #include "src/words/words.h"
 
+namespace words {
+
 class ConcurrentWordOrder {
  public:
   explicit ConcurrentWordOrder(WordGroups groups);
@@ -64,5 +66,7 @@ class ConcurrentWordOrder {
   bool abandoned_ = false;
   std::thread thread_;
 };
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_CONCURRENT_WORD_ORDER_H_

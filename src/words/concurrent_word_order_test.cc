@@ -10,6 +10,8 @@
 #include "src/words/words.h"
 #include "testing/cpus.h"
 
+namespace words {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -35,7 +37,7 @@ std::string ManyLengths() {
 WordGroups GroupsOf(const std::string& document, size_t limit) {
   WordCollector collector(limit);
   EXPECT_TRUE(collector.Add(document));
-  Result<WordGroups> groups = collector.FinishInGroups();
+  util::Result<WordGroups> groups = collector.FinishInGroups();
   EXPECT_TRUE(groups.ok()) << groups.error();
   return groups.ok() ? std::move(groups.value()) : WordGroups();
 }
@@ -96,3 +98,5 @@ TEST(ConcurrentWordOrderTest, EndsItsThreadWhenLeftPartWay) {
 }
 
 }  // namespace
+
+}  // namespace words

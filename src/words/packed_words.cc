@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+namespace words {
+
 namespace {
 
 // Sorts packed words a byte at a time from the lowest, skipping the bytes
@@ -89,3 +91,5 @@ void PackedSet::MakeRoom() {
     if (2 * words_.size() > words_.capacity()) words_.reserve(2 * words_.capacity());
   }
 }
+
+}  // namespace words

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace words {
+
 // A plain-ASCII word of at most kMaxPacked bytes packed into one number
 // whose order is the order of words by length, then by code point: its
 // length in the top byte, then its bytes from the next one down.
@@ -131,5 +133,7 @@ inline Packed PackLowerCase(std::string_view word, const char* readable_end, boo
   // The first byte goes highest, below the length.
   return (static_cast<Packed>(length) << 56) | (__builtin_bswap64(bytes) >> 8);
 }
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_PACKED_WORDS_H_

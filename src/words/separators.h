@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace words {
+
 // The separators, in the order they are tried at each position of the text:
 // the first that matches there is cut out, and the scan resumes behind it.
 // So "; " is one separator, while ", " is two with an empty token between.
@@ -13,5 +15,7 @@ inline constexpr std::array<std::string_view, 30> kSeparators = {
     " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*",
     "\n", "'", "\"", "‘", "/", "”", "“", "%", "’", "(",
     ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_SEPARATORS_H_

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+namespace words {
+
 bool MayRunOnSeveralCpus() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
@@ -9,3 +11,5 @@ bool MayRunOnSeveralCpus() {
   if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return std::thread::hardware_concurrency() > 1;
   return CPU_COUNT(&cpus) > 1;
 }
+
+}  // namespace words

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace words {
+
 // Whether this thread may run on more than one CPU. On one, a second thread
 // would only take turns with the first. Never fails.
 bool MayRunOnSeveralCpus();
@@ -40,5 +42,7 @@ void AwaitOther(std::unique_lock<std::mutex>& lock, std::condition_variable& cha
   lock.lock();
   changed.wait(lock, ready);
 }
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_THREAD_WAITS_H_

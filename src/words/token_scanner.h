@@ -25,6 +25,8 @@
 
 #include "src/words/separators.h"
 
+namespace words {
+
 namespace token_scanner {
 
 // What a byte is to the scanner.
@@ -288,5 +290,7 @@ ScanEnd ScanTokens(std::string_view text, bool last, size_t short_limit, OnToken
 }
 
 }  // namespace token_scanner
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_TOKEN_SCANNER_H_

@@ -15,6 +15,10 @@
 #include "src/words/packed_words.h"
 #include "src/words/token_scanner.h"
 
+using util::Result;
+
+namespace words {
+
 using token_scanner::ScanEnd;
 using token_scanner::ScanTokens;
 using token_scanner::Token;
@@ -54,7 +58,7 @@ std::string LowerCase(std::string_view token) {
 // The lower case of plain ASCII, which ICU's mapping gives too.
 std::string AsciiLowerCase(std::string_view token) {
   std::string lower(token);
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+  std::transform(lower.begin(), lower.end(), lower.begin(), util::AsciiLower);
   return lower;
 }
 
@@ -129,7 +133,7 @@ struct WordCollector::State {
   // A word lands in one list or the other by its lower-case form, so the
   // two lists never share a word.
   void KeepLower(std::string lower, size_t length) {
-    if (lower.size() <= kMaxPacked && IsPlainAscii(lower)) {
+    if (lower.size() <= kMaxPacked && util::IsPlainAscii(lower)) {
       bool number;  // known to be false: numbers are not kept
       packed.insert(PackLowerCase(lower, &number));
     } else
@@ -332,3 +336,5 @@ Result<std::vector<std::string>> Words(std::string_view document, size_t max_len
   collector.Add(document);
   return collector.Finish();
 }
+
+}  // namespace words

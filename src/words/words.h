@@ -23,6 +23,8 @@
 #include "util/result.h"
 #include "src/words/separators.h"
 
+namespace words {
+
 // No limit on the length of the words Words() keeps.
 inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 
@@ -32,7 +34,7 @@ inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 // the tokens made only of digits, and only those of at most `max_length`
 // code points. The empty token counts as a word. Fails, naming the byte
 // offset, if `document` is not well-formed UTF-8.
-Result<std::vector<std::string>> Words(std::string_view document,
+util::Result<std::vector<std::string>> Words(std::string_view document,
                                        size_t max_length = kAnyLength);
 
 // The words of a finished pass grouped by their length and first byte, each
@@ -70,7 +72,7 @@ class WordGroups {
 };
 
 // The words of `groups` in order, or the error of a failed pass.
-Result<std::vector<std::string>> AllInOrder(Result<WordGroups> groups);
+util::Result<std::vector<std::string>> AllInOrder(util::Result<WordGroups> groups);
 
 // The words of a document given piece by piece, as Words() gives them for
 // the whole: a character, or a "; ", may be cut between two pieces. Holds
@@ -93,10 +95,10 @@ class WordCollector {
 
   // The words of all the pieces, in the order Words() gives. Fails as
   // Words() does, also when the document ends inside a character.
-  Result<std::vector<std::string>> Finish();
+  util::Result<std::vector<std::string>> Finish();
 
   // Finish(), with the words grouped by length and not yet in order.
-  Result<WordGroups> FinishInGroups();
+  util::Result<WordGroups> FinishInGroups();
 
   // Takes over what `next` found, as though this collector had been given
   // the text that `next` was given. Returns false and takes nothing unless
@@ -110,5 +112,7 @@ class WordCollector {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace words
 
 #endif  // DOMAIN_NAMES_WORDS_H_

@@ -12,6 +12,8 @@
 #include "src/words/separators.h"
 #include "testing/words_reference.h"
 
+namespace words {
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -499,7 +501,7 @@ TEST(WordGroupsTest, OneLengthAndFirstByteEachInOrder) {
       SCOPED_TRACE(document + ", limit " + std::to_string(limit));
       WordCollector collector(limit);
       ASSERT_TRUE(collector.Add(document));
-      Result<WordGroups> groups = collector.FinishInGroups();
+      util::Result<WordGroups> groups = collector.FinishInGroups();
       ASSERT_TRUE(groups.ok()) << groups.error();
       const size_t most_words = groups.value().most_words();
       const size_t most_bytes = groups.value().most_bytes();
@@ -530,3 +532,5 @@ TEST(WordGroupsTest, OneLengthAndFirstByteEachInOrder) {
 }
 
 }  // namespace
+
+}  // namespace words

@@ -26,6 +26,10 @@
 #include "src/http/http_timing.h"
 #include "src/http/tcp_receipt.h"
 
+using util::Result;
+
+namespace http {
+
 namespace {
 
 struct EasyDeleter {
@@ -147,7 +151,7 @@ struct HttpResponse::State {
       }
       // Until something happens, or the nearer limit.
       const auto wait =
-          std::chrono::ceil<milliseconds>(std::min({deadline, silent_at, now + http_timing::kCurlPollAtMost}) - now);
+          std::chrono::ceil<milliseconds>(std::min({deadline, silent_at, now + timing::kCurlPollAtMost}) - now);
       curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
   }
@@ -365,3 +369,5 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   s.failure = s.FailureOf();
   return s.failure == HttpFailure::kNone ? 0 : -1;
 }
+
+}  // namespace http

@@ -18,6 +18,10 @@
 #include "src/http/http_timing.h"
 #include "src/http/tcp_receipt.h"
 
+using util::Result;
+
+namespace http {
+
 namespace {
 
 // The process's open sockets, by descriptor, with the inode that tells a
@@ -110,8 +114,8 @@ ConnectionWatch::~ConnectionWatch() {
 
 void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
   const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(
-      silence_limit_ / http_timing::kWatchLooksPerSilence, http_timing::kWatchShortestGap,
-      http_timing::kWatchLongestGap);
+      silence_limit_ / timing::kWatchLooksPerSilence, timing::kWatchShortestGap,
+      timing::kWatchLongestGap);
   std::unique_lock<std::mutex> lock(mutex_);
   const auto stopping = [this] { return stopping_; };
   auto next = std::min(std::chrono::steady_clock::now() + between_looks, deadline);
@@ -119,7 +123,7 @@ void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) passed_ = true;
     ShutDownNewConnections(/*all=*/passed_);
-    next = passed_ ? now + http_timing::kWatchGapPastTheLimit : std::min(now + between_looks, deadline);
+    next = passed_ ? now + timing::kWatchGapPastTheLimit : std::min(now + between_looks, deadline);
   }
 }
 
@@ -168,9 +172,11 @@ bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration 
 std::optional<bool> ConnectionWatch::ReceivedData() const {
   bool received = false;
   for (int fd : NewConnections()) {
-    const std::optional<bool> some = ::ReceivedData(fd);
+    const std::optional<bool> some = ::http::ReceivedData(fd);
     if (!some) return std::nullopt;
     received = received || *some;
   }
   return received;
 }
+
+}  // namespace http

@@ -27,6 +27,8 @@
 
 #include "util/result.h"
 
+namespace http {
+
 class ConnectionWatch {
  public:
   // Notes the sockets open now and starts watching the ones opened from
@@ -34,8 +36,8 @@ class ConnectionWatch {
   // passed, and any one that has received nothing for `silence_limit`
   // (while holding no unread bytes) before that. Fails with a sentence when
   // the process cannot list its own sockets (no readable /proc/self/fd).
-  static Result<std::unique_ptr<ConnectionWatch>> Start(std::chrono::steady_clock::duration response_limit,
-                                                        std::chrono::steady_clock::duration silence_limit);
+  static util::Result<std::unique_ptr<ConnectionWatch>> Start(
+      std::chrono::steady_clock::duration response_limit, std::chrono::steady_clock::duration silence_limit);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -83,5 +85,7 @@ class ConnectionWatch {
   bool stopping_ = false;
   std::thread watcher_;
 };
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_CONNECTION_WATCH_H_

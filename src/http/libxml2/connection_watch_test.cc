@@ -15,6 +15,8 @@
 #include "testing/last_receipt.h"
 #include "testing/server_process.h"
 
+namespace http {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -27,7 +29,8 @@ constexpr std::chrono::seconds kLong{30};
 // A watch that has started; the test stops here if it could not.
 std::unique_ptr<ConnectionWatch> Started(std::chrono::steady_clock::duration response_limit,
                                          std::chrono::steady_clock::duration silence_limit) {
-  Result<std::unique_ptr<ConnectionWatch>> watch = ConnectionWatch::Start(response_limit, silence_limit);
+  util::Result<std::unique_ptr<ConnectionWatch>> watch =
+      ConnectionWatch::Start(response_limit, silence_limit);
   EXPECT_TRUE(watch.ok()) << watch.error();
   return watch.ok() ? std::move(watch.value()) : nullptr;
 }
@@ -255,3 +258,5 @@ TEST(ConnectionWatchTest, TellsAQuietConnectionFromAnEndedOrUnreadOne) {
 }
 
 }  // namespace
+
+}  // namespace http

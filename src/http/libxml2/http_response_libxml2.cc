@@ -39,10 +39,14 @@
 #include "src/http/libxml2/peer_check.h"
 #include "src/http/xml_error.h"
 
+using util::Result;
+
+namespace http {
+
 namespace {
 
-using http_timing::kLibxml2ClientWait;
-using http_timing::kLibxml2WaitSlack;
+using timing::kLibxml2ClientWait;
+using timing::kLibxml2WaitSlack;
 
 // The words of the client's reports of the steps that fail on a system
 // call: a connection that could not be made (connect(), or the poll() that
@@ -212,7 +216,7 @@ HttpFailure NoResponseCause(const ClientSteps& steps, const Peer& first, Failure
   // address that refused it (a refusal it reports as a failed poll); the
   // first peer is checked anew.
   facts->peer = first;
-  const PeerCheck check = CheckPeer(first, http_timing::kPeerCheckWait);
+  const PeerCheck check = CheckPeer(first, timing::kPeerCheckWait);
   switch (check.reach) {
     case PeerCheck::kUnresolved:
       return HttpFailure::kUnresolved;
@@ -392,3 +396,5 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
     return 0;
   return -1;
 }
+
+}  // namespace http

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace http {
+
 namespace {
 
 // The errno of one connection attempt to `address`, 0 when it connected.
@@ -58,3 +60,5 @@ PeerCheck CheckPeer(const Peer& peer, std::chrono::milliseconds wait) {
   if (refused) return {PeerCheck::kRefused};
   return {PeerCheck::kNotConnected, last_error};
 }
+
+}  // namespace http

@@ -9,6 +9,8 @@
 
 #include "src/http/http_failures.h"
 
+namespace http {
+
 // What the check found.
 struct PeerCheck {
   enum Reach { kReached, kUnresolved, kRefused, kNotConnected } reach;
@@ -19,5 +21,7 @@ struct PeerCheck {
 // client does, each for at most `wait`; closes what it connects at once.
 // Never fails: what it cannot do is what it reports.
 PeerCheck CheckPeer(const Peer& peer, std::chrono::milliseconds wait);
+
+}  // namespace http
 
 #endif  // DOMAIN_NAMES_PEER_CHECK_H_
