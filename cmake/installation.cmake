@@ -33,9 +33,21 @@ set(WORDLIST_ADDRESS "http://${WORDLIST_AUTHORITY}${WORDLIST_PATH}")
 # first connection, which serves every one after it and exits when none
 # has come for WORD_LIST_IDLE_SECONDS; a client that sends no request in
 # WORD_LIST_CLIENT_SECONDS, or reads none of the answer, is dropped.
+# The two limits are the server's defaults, read from the header that
+# says them.
 set(WORD_LIST_UNIT "domain-names-word-list")
-set(WORD_LIST_IDLE_SECONDS 60)
-set(WORD_LIST_CLIENT_SECONDS 10)
+set(server_options_header ${CMAKE_SOURCE_DIR}/server/options.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${server_options_header})
+foreach(limit IdleExit:WORD_LIST_IDLE_SECONDS ClientTimeout:WORD_LIST_CLIENT_SECONDS)
+  string(REPLACE ":" ";" limit "${limit}")
+  list(GET limit 0 constant)
+  list(GET limit 1 variable)
+  file(STRINGS ${server_options_header} line REGEX "^inline constexpr int k${constant}Seconds = [0-9]+;$")
+  if(NOT line MATCHES "= ([0-9]+)")
+    message(FATAL_ERROR "server/options.h must define k${constant}Seconds as a whole number of seconds")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}")
+endforeach()
 set(WORD_LIST_SERVER "${CMAKE_INSTALL_FULL_LIBEXECDIR}/domain-names/word-list-server")
 # Installed under /usr, they go where the system's systemd says (Debian 12's
 # /lib/systemd/system, which its debhelper scans for units; /usr/lib on

@@ -27,9 +27,6 @@ namespace {
 
 constexpr int kCannotStart = 2;
 
-// How long a client has to close after its answer, at most.
-constexpr std::chrono::milliseconds kLinger{2'000};
-
 int CannotStart(const std::string& why) {
   std::fprintf(stderr, "word-list-server: %s\n", why.c_str());
   return kCannotStart;
@@ -75,11 +72,11 @@ int main(int argc, char** argv) {
   Result<server::Options> options =
       server::ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   if (!options.ok()) {
-    std::fprintf(stderr, "word-list-server: %s\n%s", options.error().c_str(), server::kUsage);
+    std::fprintf(stderr, "word-list-server: %s\n%s", options.error().c_str(), server::Usage().c_str());
     return kCannotStart;
   }
   if (options.value().help) {
-    std::fputs(server::kUsage, stdout);
+    std::fputs(server::Usage().c_str(), stdout);
     return 0;
   }
   Result<std::vector<UniqueFd>> listeners = PassedListeners();
@@ -90,7 +87,7 @@ int main(int argc, char** argv) {
   server::Limits limits;
   limits.idle_exit = options.value().idle_exit;
   limits.client.timeout = options.value().client_timeout;
-  limits.client.linger = std::min(kLinger, options.value().client_timeout);
+  limits.client.linger = std::min(server::kLinger, options.value().client_timeout);
   const Result<server::Ending> ending_of_run =
       server::Serve(std::move(listeners.value()), site.value(), limits);
   if (!ending_of_run.ok()) {

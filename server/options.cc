@@ -9,12 +9,16 @@ using util::Result;
 
 namespace server {
 
-const char kUsage[] =
-    "usage: word-list-server [--idle-exit=SECONDS] [--client-timeout=SECONDS] URL_PATH FILE\n"
-    "Serves FILE at URL_PATH over HTTP on the listening sockets that systemd passes.\n"
-    "  --idle-exit=SECONDS       exit after this long without a connection (default 60)\n"
-    "  --client-timeout=SECONDS  drop a client that takes this long to send its request,\n"
-    "                            or stalls for this long while the answer is sent (default 10)\n";
+std::string Usage() {
+  return "usage: word-list-server [--idle-exit=SECONDS] [--client-timeout=SECONDS] URL_PATH FILE\n"
+         "Serves FILE at URL_PATH over HTTP on the listening sockets that systemd passes.\n"
+         "  --idle-exit=SECONDS       exit after this long without a connection (default " +
+         std::to_string(kIdleExitSeconds) +
+         ")\n"
+         "  --client-timeout=SECONDS  drop a client that takes this long to send its request,\n"
+         "                            or stalls for this long while the answer is sent (default " +
+         std::to_string(kClientTimeoutSeconds) + ")\n";
+}
 
 namespace {
 

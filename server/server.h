@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server/connection.h"
+#include "server/options.h"
 #include "server/site.h"
 #include "util/unique_fd.h"
 #include "util/result.h"
@@ -40,11 +41,16 @@ inline constexpr size_t kMostAnswering = 64;
 // waiting for its turn takes that turn and the client is dropped.
 inline constexpr std::chrono::milliseconds kStalled{1'000};
 
+// How long a client has to close after its answer, at most.
+inline constexpr std::chrono::milliseconds kLinger{2'000};
+
+// How long the server waits, for a connection and for each client; the
+// defaults are the command line's.
 struct Limits {
   // Without a connection for this long, the server returns.
-  std::chrono::milliseconds idle_exit{60'000};
+  std::chrono::milliseconds idle_exit = std::chrono::seconds(kIdleExitSeconds);
   // How long a client may take; see ClientTimes.
-  ClientTimes client{std::chrono::milliseconds(10'000), std::chrono::milliseconds(2'000)};
+  ClientTimes client{std::chrono::seconds(kClientTimeoutSeconds), kLinger};
 };
 
 // How many connections the server holds at once with a descriptor limit
