@@ -26,7 +26,7 @@ static_assert(kSilence <= kLibxml2ClientWait, "libxml2's client cannot be held t
 // How long one response may take from the request to its last byte: two
 // silences, so that a slow server that keeps sending is waited for well
 // past one, yet the window, which waits for the press, is never held long.
-inline constexpr std::chrono::seconds kResponse{120};
+inline constexpr std::chrono::seconds kResponse = 2 * kSilence;
 
 // The shortest limit a fetch accepts: a limit of nothing would end every
 // fetch at once on one client and never on the other.
