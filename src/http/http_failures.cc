@@ -1,10 +1,7 @@
 #include "src/http/http_failures.h"
 
-#include <libxml/uri.h>
-
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace http {
 
@@ -66,15 +63,6 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
       return "reading the response failed" + in_brackets;
   }
   return "";
-}
-
-Peer PeerOf(const std::string& address, int default_port) {
-  const std::string absolute = address.find("://") == std::string::npos ? "http://" + address : address;
-  std::unique_ptr<xmlURI, decltype(&xmlFreeURI)> uri(xmlParseURI(absolute.c_str()), &xmlFreeURI);
-  Peer peer;
-  if (uri && uri->server) peer.host = uri->server;
-  peer.port = uri && uri->port > 0 ? uri->port : default_port;
-  return peer;
 }
 
 }  // namespace http

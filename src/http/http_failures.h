@@ -8,6 +8,7 @@
 #include <string>
 
 #include "src/http/http_response.h"
+#include "src/http/peer.h"
 
 namespace http {
 
@@ -32,14 +33,6 @@ enum class HttpFailure {
   kReadFailed,           // reading failed otherwise; the system's or the client's words say how
 };
 
-// Where a connection was going: the server or the proxy, as they were named
-// to the client.
-struct Peer {
-  std::string host;
-  int port = 0;
-  bool proxy = false;
-};
-
 // The facts a sentence names, where its kind has them.
 struct FailureFacts {
   Peer peer;                 // kUnresolved, kRefused, kNotConnected
@@ -52,11 +45,6 @@ struct FailureFacts {
 // The sentence for `failure` of a response held to `limits`; empty for
 // kNone.
 std::string Describe(HttpFailure failure, const HttpLimits& limits, const FailureFacts& facts = {});
-
-// The host and port that `address` names, with `default_port` where it
-// names none; an address without a scheme is read as http://, as the
-// clients read a proxy's. An empty host when it names none.
-Peer PeerOf(const std::string& address, int default_port);
 
 }  // namespace http
 
