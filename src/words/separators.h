@@ -1,5 +1,6 @@
 // The separators that cut the word list's markup into tokens. The word
-// pass and its scanner both build on this list; nothing else defines them.
+// pass and its scanner both build on this list; nothing else defines them,
+// and the scanner works its byte tables out from it at compile time.
 #ifndef DOMAIN_NAMES_SEPARATORS_H_
 #define DOMAIN_NAMES_SEPARATORS_H_
 

@@ -95,10 +95,50 @@ inline bool IsWideSeparator(UChar32 c) {
 
 // The vector test below finds the bytes where the scanner has work to do
 // (separators and bytes beyond ASCII) by rows of the ASCII table: all of
-// 0x20-0x2F but one byte, 0x3A-0x3F but one byte, and a few lone bytes.
-inline constexpr char kNotInRow2 = '+';
-inline constexpr char kNotInRow3 = '=';
-inline constexpr std::array<char, 4> kLoneSpecials = {'\n', '[', ']', '_'};
+// 0x20-0x2F but one byte, 0x3A-0x3F but one byte, and four lone bytes
+// elsewhere. Those bytes are worked out here from kByteClass; separators
+// that leave a row other than one word byte, or other than four lone
+// ones, fail the static_asserts, and the vector test then needs another
+// shape.
+
+// How many of the bytes from `first` to `last` are word bytes.
+constexpr int CountWordBytes(int first, int last) {
+  int count = 0;
+  for (int b = first; b <= last; ++b) count += kByteClass[b] == kWordByte;
+  return count;
+}
+
+// The first word byte from `first` to `last`; NUL if there is none.
+constexpr char FirstWordByte(int first, int last) {
+  for (int b = first; b <= last; ++b)
+    if (kByteClass[b] == kWordByte) return static_cast<char>(b);
+  return '\0';
+}
+
+static_assert(CountWordBytes(0x20, 0x2F) == 1, "the vector test leaves out exactly one byte of 0x20-0x2F");
+static_assert(CountWordBytes(0x3A, 0x3F) == 1, "the vector test leaves out exactly one byte of 0x3A-0x3F");
+inline constexpr char kNotInRow2 = FirstWordByte(0x20, 0x2F);
+inline constexpr char kNotInRow3 = FirstWordByte(0x3A, 0x3F);
+
+// Whether ASCII byte `b` is a separator outside the two rows.
+constexpr bool IsLoneSpecial(int b) {
+  return kByteClass[b] == kSeparatorByte && (b & 0xF0) != 0x20 && !(b >= 0x3A && b <= 0x3F);
+}
+
+constexpr size_t CountLoneSpecials() {
+  size_t count = 0;
+  for (int b = 0; b < 0x80; ++b) count += IsLoneSpecial(b);
+  return count;
+}
+
+// The separators outside the two rows, in byte order.
+inline constexpr auto kLoneSpecials = [] {
+  std::array<char, CountLoneSpecials()> lone{};
+  size_t k = 0;
+  for (int b = 0; b < 0x80; ++b)
+    if (IsLoneSpecial(b)) lone[k++] = static_cast<char>(b);
+  return lone;
+}();
 
 // The vector test for one byte.
 constexpr bool VectorFindsSpecial(uint8_t b) {
