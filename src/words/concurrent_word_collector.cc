@@ -21,9 +21,9 @@ namespace words {
 
 namespace {
 
-// The bytes after which a token starts, whatever came before: a separator
-// of one byte that no longer separator has anywhere but at its end. (Not
-// ';', which "; " begins with.)
+// The bytes after which a token starts, whatever came before: the
+// separators of one byte that no longer separator holds except as its
+// last byte. (Not ';', with which "; " begins.)
 constexpr std::array<bool, 256> MakeTokenStartsAfter() {
   std::array<bool, 256> table{};
   for (std::string_view separator : kSeparators)
