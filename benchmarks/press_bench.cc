@@ -30,6 +30,9 @@
 #include "testing/test_http_server.h"
 
 using markup::FetchSerialised;
+using test_support::HttpClientName;
+using test_support::Reply;
+using test_support::TestHttpServer;
 using util::Result;
 
 namespace {

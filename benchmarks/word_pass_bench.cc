@@ -20,6 +20,8 @@
 #include "testing/test_http_server.h"
 
 using markup::FetchSerialised;
+using test_support::Reply;
+using test_support::TestHttpServer;
 using util::Result;
 
 namespace {

@@ -26,6 +26,10 @@
 #include "testing/activated_server.h"
 #include "util/unique_fd.h"
 
+using test_support::ActivatedServer;
+using test_support::Exit;
+using test_support::LoopbackAddress;
+using test_support::LoopbackListener;
 using util::UniqueFd;
 
 namespace server {

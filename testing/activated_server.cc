@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+namespace test_support {
+
 using util::UniqueFd;
 
 namespace {
@@ -148,3 +150,5 @@ Exit ActivatedServer::Stop(std::chrono::milliseconds limit) {
   if (Running()) kill(pid_, SIGTERM);
   return Wait(limit);
 }
+
+}  // namespace test_support

@@ -21,6 +21,8 @@
 
 #include "util/unique_fd.h"
 
+namespace test_support {
+
 // Fills `address` with 127.0.0.1 (AF_INET) or ::1 (AF_INET6) at `port`
 // (0 for any) and returns its length. Never fails.
 socklen_t LoopbackAddress(int family, uint16_t port, sockaddr_storage* address);
@@ -88,5 +90,7 @@ class ActivatedServer {
   util::UniqueFd errors_;
   std::string errors_read_;
 };
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <iterator>
 
+namespace test_support {
+
 // The threads of this process, as the system lists them.
 inline size_t ThreadsOfThisProcess() {
   const std::filesystem::directory_iterator tasks("/proc/self/task");
@@ -47,5 +49,7 @@ class OnOneCpu {
  private:
   cpu_set_t before_;
 };
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_TESTING_CPUS_H_

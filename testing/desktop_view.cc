@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace test_support {
+
 using util::Result;
 
 namespace {
@@ -70,3 +72,5 @@ Result<DesktopView> ReadDesktopView(const char* display_name, unsigned long inne
   }
   return Result<DesktopView>::Ok(view);
 }
+
+}  // namespace test_support

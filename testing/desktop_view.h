@@ -11,6 +11,8 @@
 
 #include "util/result.h"
 
+namespace test_support {
+
 struct DesktopView {
   std::string instance;    // WM_CLASS's first name
   std::string class_name;  // WM_CLASS's second name
@@ -26,5 +28,7 @@ struct DesktopView {
 // those properties on. Fails with a sentence if the display cannot be
 // opened, the window is not there, or _NET_WM_ICON is malformed.
 util::Result<DesktopView> ReadDesktopView(const char* display_name, unsigned long inner);
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_DESKTOP_VIEW_H_

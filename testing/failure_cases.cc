@@ -6,6 +6,8 @@
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"
 
+namespace test_support {
+
 std::vector<FailureCase> FailureCases(const std::string& address) {
   const std::string path = app::kWordListPath;
   const std::string body = "alpha\nbeta\ngamma\n";
@@ -58,3 +60,5 @@ std::vector<FailureCase> FailureCases(const std::string& address) {
 std::string FetchFailure(const std::string& address, const std::string& cause) {
   return "Could not fetch the word list from " + address + ": " + cause + ".";
 }
+
+}  // namespace test_support

@@ -11,6 +11,8 @@
 
 #include "testing/test_http_server.h"
 
+namespace test_support {
+
 struct FailureCase {
   std::string name;
   std::string address;                    // what is fetched
@@ -26,5 +28,7 @@ std::vector<FailureCase> FailureCases(const std::string& address);
 // "Could not fetch the word list from ADDRESS: CAUSE.", the report's
 // first line.
 std::string FetchFailure(const std::string& address, const std::string& cause);
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_FAILURE_CASES_H_

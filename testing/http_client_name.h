@@ -4,8 +4,12 @@
 #ifndef DOMAIN_NAMES_HTTP_CLIENT_NAME_H_
 #define DOMAIN_NAMES_HTTP_CLIENT_NAME_H_
 
+namespace test_support {
+
 // The client this build fetches with: "libxml2" or "libcurl". Never fails.
 // REQUIRES: the http_client_name target's HTTP_CLIENT_NAME.
 inline const char* HttpClientName() { return HTTP_CLIENT_NAME; }
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_HTTP_CLIENT_NAME_H_

@@ -7,6 +7,8 @@
 
 #include "src/http/tcp_receipt.h"
 
+namespace test_support {
+
 namespace {
 
 // Whether `tells` says something of the client's end of an established
@@ -38,3 +40,5 @@ bool TellsLastReceipt() {
 bool TellsReceivedData() {
   return TellsOfAConnection([](int fd) { return http::ReceivedData(fd).has_value(); });
 }
+
+}  // namespace test_support

@@ -6,6 +6,8 @@
 #ifndef DOMAIN_NAMES_LAST_RECEIPT_H_
 #define DOMAIN_NAMES_LAST_RECEIPT_H_
 
+namespace test_support {
+
 // Whether SinceLastReceipt() tells anything of an established loopback
 // connection. False as well when no such connection can be made.
 bool TellsLastReceipt();
@@ -13,5 +15,7 @@ bool TellsLastReceipt();
 // Whether ReceivedData() tells anything of a loopback connection. False as
 // well when no such connection can be made.
 bool TellsReceivedData();
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_LAST_RECEIPT_H_

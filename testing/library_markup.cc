@@ -9,6 +9,8 @@
 #include "src/words/words.h"
 #include "src/http/xml_error.h"
 
+namespace test_support {
+
 namespace {
 void DropMessage(void*, const char*, ...) {}
 void DropError(void*, http::XmlErrorArg) {}
@@ -59,3 +61,5 @@ std::string LibraryNames(std::string_view body, const std::string& keyword, bool
     names += (in_front ? keyword + word : word + keyword) + "\n";
   return names;
 }
+
+}  // namespace test_support

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace test_support {
+
 // `body` read as a stream by libxml2's HTML parser with default settings
 // (and `encoding`, if given) and serialised by htmlDocDumpMemory(); its
 // messages are dropped. "(no document)" if the parser gives none.
@@ -21,5 +23,7 @@ std::vector<std::string> LibraryWords(std::string_view body, size_t limit);
 // The text a press writes for `body` at `limit` letters: a line for each of
 // LibraryWords(), with `keyword` in front of the word or behind it.
 std::string LibraryNames(std::string_view body, const std::string& keyword, bool in_front, size_t limit);
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_LIBRARY_MARKUP_H_

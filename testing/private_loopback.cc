@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace test_support {
+
 namespace {
 
 std::string Failed(const std::string& step) { return step + ": " + std::strerror(errno); }
@@ -54,3 +56,5 @@ std::string EnterPrivateLoopback() {
   close(fd);
   return error;
 }
+
+}  // namespace test_support

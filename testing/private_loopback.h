@@ -8,10 +8,14 @@
 
 #include <string>
 
+namespace test_support {
+
 // Moves this process into a network of its own whose loopback is up.
 // Returns an empty string on success, else why it could not: the system
 // forbids a normal user's namespaces, or the process has threads already.
 // REQUIRES: the process has one thread.
 std::string EnterPrivateLoopback();
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_PRIVATE_LOOPBACK_H_

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace test_support {
+
 class ScopedEnvironment {
  public:
   // Sets `name` to `value`, or unsets it when `value` is null.
@@ -30,5 +32,7 @@ class ScopedEnvironment {
   std::string name_;
   std::optional<std::string> before_;
 };
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_SCOPED_ENVIRONMENT_H_

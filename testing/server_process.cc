@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+namespace test_support {
+
 namespace {
 
 [[noreturn]] void Die(const char* what) {
@@ -108,3 +110,5 @@ std::string ReceiveText(int fd) {
   }
   return text;
 }
+
+}  // namespace test_support

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace test_support {
+
 class ServerProcess {
  public:
   // What the child runs: it serves `listener` and answers what comes on
@@ -57,5 +59,7 @@ std::string ReceiveText(int fd);
 // program if the other end closed first.
 void SendNumber(int fd, int64_t number);
 int64_t ReceiveNumber(int fd);
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_SERVER_PROCESS_H_

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+namespace test_support {
+
 namespace {
 
 [[noreturn]] void Die(const char* what) {
@@ -213,3 +215,5 @@ bool PortIsFree(int port) {
   close(fd);
   return free;
 }
+
+}  // namespace test_support

@@ -16,6 +16,8 @@
 
 #include "testing/server_process.h"
 
+namespace test_support {
+
 // How the server answers one request.
 struct Reply {
   std::string bytes;  // sent as they are: status line, headers and body
@@ -62,5 +64,7 @@ int UnusedPort();
 
 // Whether a server could listen on 127.0.0.1 at `port` now.
 bool PortIsFree(int port);
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_TEST_HTTP_SERVER_H_

@@ -16,6 +16,8 @@
 #include "src/app/word_list.h"
 #include "testing/test_http_server.h"
 
+namespace test_support {
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,5 +71,7 @@ class WindowTest : public testing::Test {
   TestHttpServer server_;
   std::unique_ptr<app::Window> w_;
 };
+
+}  // namespace test_support
 
 #endif  // DOMAIN_NAMES_WINDOW_FIXTURE_H_

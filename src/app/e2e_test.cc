@@ -23,6 +23,13 @@
 #include "testing/test_http_server.h"
 #include "tools/controls.h"
 
+using test_support::EnterPrivateLoopback;
+using test_support::LibraryNames;
+using test_support::PortIsFree;
+using test_support::Reply;
+using test_support::TestHttpServer;
+using test_support::UnusedPort;
+
 extern char** environ;
 
 namespace app {

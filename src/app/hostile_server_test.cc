@@ -27,6 +27,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+using test_support::FailureCase;
+using test_support::FailureCases;
+using test_support::FetchFailure;
+using test_support::HttpClientName;
+using test_support::LibraryNames;
+using test_support::Reply;
+using test_support::ScopedEnvironment;
+using test_support::TellsLastReceipt;
+using test_support::WindowTest;
+
 namespace app {
 
 namespace {

@@ -21,6 +21,10 @@
 #include "testing/http_client_name.h"
 #include "testing/test_http_server.h"
 
+using test_support::HttpClientName;
+using test_support::Reply;
+using test_support::TestHttpServer;
+
 extern char** environ;
 
 namespace app {

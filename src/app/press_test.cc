@@ -10,6 +10,10 @@
 #include "testing/library_markup.h"
 #include "testing/test_http_server.h"
 
+using test_support::LibraryNames;
+using test_support::LibraryWords;
+using test_support::Reply;
+using test_support::TestHttpServer;
 using util::Result;
 
 namespace app {

@@ -14,6 +14,13 @@
 #include "testing/test_http_server.h"
 #include "testing/window_fixture.h"
 
+using test_support::DesktopView;
+using test_support::LibraryNames;
+using test_support::ReadDesktopView;
+using test_support::Reply;
+using test_support::UnusedPort;
+using test_support::WindowTest;
+
 namespace app {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "testing/scoped_environment.h"
 
+using test_support::ScopedEnvironment;
+
 namespace http {
 
 namespace {

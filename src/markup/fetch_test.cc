@@ -20,6 +20,15 @@
 #include "testing/scoped_environment.h"
 #include "testing/test_http_server.h"
 
+using test_support::FailureCase;
+using test_support::FailureCases;
+using test_support::FetchFailure;
+using test_support::HttpClientName;
+using test_support::LibraryMarkup;
+using test_support::Reply;
+using test_support::ScopedEnvironment;
+using test_support::TellsLastReceipt;
+using test_support::TestHttpServer;
 using util::Result;
 
 namespace markup {

@@ -11,6 +11,9 @@
 #include "src/words/words.h"
 #include "testing/cpus.h"
 
+using test_support::OnOneCpu;
+using test_support::SeveralCpusAllowed;
+using test_support::ThreadsOfThisProcess;
 using util::Result;
 
 namespace words {

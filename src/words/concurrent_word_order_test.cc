@@ -10,6 +10,9 @@
 #include "src/words/words.h"
 #include "testing/cpus.h"
 
+using test_support::OnOneCpu;
+using test_support::ThreadsOfThisProcess;
+
 namespace words {
 
 namespace {

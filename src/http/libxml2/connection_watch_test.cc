@@ -15,6 +15,12 @@
 #include "testing/last_receipt.h"
 #include "testing/server_process.h"
 
+using test_support::ReceiveAll;
+using test_support::ReceiveNumber;
+using test_support::SendNumber;
+using test_support::ServerProcess;
+using test_support::TellsLastReceipt;
+
 namespace http {
 
 namespace {
