@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "benchmarks/bench_word_list.h"
-#include "src/markup/fetch.h"
 #include "src/app/word_list.h"
+#include "src/markup/fetch.h"
 #include "src/words/words.h"
 #include "testing/test_http_server.h"
 

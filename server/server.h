@@ -22,8 +22,8 @@
 #include "server/connection.h"
 #include "server/options.h"
 #include "server/site.h"
-#include "util/unique_fd.h"
 #include "util/result.h"
+#include "util/unique_fd.h"
 
 namespace server {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "src/words/words.h"
 #include "src/http/xml_error.h"
+#include "src/words/words.h"
 
 namespace test_support {
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "src/http/http_failures.h"
 #include "src/app/layout.h"
-#include "src/http/proxy_bypass.h"
 #include "src/app/word_list.h"
+#include "src/http/http_failures.h"
+#include "src/http/proxy_bypass.h"
 #include "testing/library_markup.h"
 #include "testing/private_loopback.h"
 #include "testing/test_http_server.h"

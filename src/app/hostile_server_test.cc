@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "src/http/http_response.h"
 #include "src/app/word_list.h"
+#include "src/http/http_response.h"
 #include "testing/failure_cases.h"
 #include "testing/http_client_name.h"
 #include "testing/last_receipt.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "src/words/concurrent_word_collector.h"
 #include "src/markup/fetch.h"
+#include "src/words/concurrent_word_collector.h"
 #include "src/words/words.h"
 
 using util::Result;

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "src/words/concurrent_word_order.h"
 #include "src/http/http_response.h"
-#include "util/result.h"
+#include "src/words/concurrent_word_order.h"
 #include "src/words/words.h"
+#include "util/result.h"
 
 namespace app {
 

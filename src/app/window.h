@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "src/app/press.h"
-#include "util/result.h"
 #include "toolkit/tk.h"
+#include "util/result.h"
 
 namespace app {
 

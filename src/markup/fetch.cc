@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "src/markup/html_document.h"
 #include "src/http/http_failures.h"
 #include "src/http/http_response.h"
+#include "src/markup/html_document.h"
 #include "src/markup/library_messages.h"
 #include "src/markup/markup_serialiser.h"
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
 #include "src/words/words.h"
+#include "util/result.h"
 
 namespace words {
 

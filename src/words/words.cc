@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "util/ascii.h"
 #include "src/words/packed_words.h"
 #include "src/words/token_scanner.h"
+#include "util/ascii.h"
 
 using util::Result;
 

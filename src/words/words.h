@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
 #include "src/words/separators.h"
+#include "util/result.h"
 
 namespace words {
 

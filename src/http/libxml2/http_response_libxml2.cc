@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "src/http/libxml2/connection_watch.h"
 #include "src/http/http_failures.h"
 #include "src/http/http_response.h"
 #include "src/http/http_timing.h"
+#include "src/http/libxml2/connection_watch.h"
 #include "src/http/libxml2/peer_check.h"
 #include "src/http/xml_error.h"
 
