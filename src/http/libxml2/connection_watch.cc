@@ -172,7 +172,7 @@ bool ConnectionWatch::HoldsAQuietConnection(std::chrono::steady_clock::duration 
 std::optional<bool> ConnectionWatch::ReceivedData() const {
   bool received = false;
   for (int fd : NewConnections()) {
-    const std::optional<bool> some = ::http::ReceivedData(fd);
+    const std::optional<bool> some = http::ReceivedData(fd);
     if (!some) return std::nullopt;
     received = received || *some;
   }
