@@ -96,10 +96,10 @@ inline bool IsWideSeparator(UChar32 c) {
 // The vector test below finds the bytes where the scanner has work to do
 // (separators and bytes beyond ASCII) by rows of the ASCII table: all of
 // 0x20-0x2F but one byte, 0x3A-0x3F but one byte, and four lone bytes
-// elsewhere. Those bytes are worked out here from kByteClass; separators
-// that leave a row other than one word byte, or other than four lone
-// ones, fail the static_asserts, and the vector test then needs another
-// shape.
+// elsewhere. Those bytes are worked out here from kByteClass. Separators
+// that leave a row other than one word byte fail the static_asserts below,
+// and other than four lone ones the SSE2 path's; the vector test then
+// needs another shape.
 
 // How many of the bytes from `first` to `last` are word bytes.
 constexpr int CountWordBytes(int first, int last) {
@@ -117,6 +117,7 @@ constexpr char FirstWordByte(int first, int last) {
 
 static_assert(CountWordBytes(0x20, 0x2F) == 1, "the vector test leaves out exactly one byte of 0x20-0x2F");
 static_assert(CountWordBytes(0x3A, 0x3F) == 1, "the vector test leaves out exactly one byte of 0x3A-0x3F");
+// The one word byte of each row.
 inline constexpr char kNotInRow2 = FirstWordByte(0x20, 0x2F);
 inline constexpr char kNotInRow3 = FirstWordByte(0x3A, 0x3F);
 
@@ -125,6 +126,7 @@ constexpr bool IsLoneSpecial(int b) {
   return kByteClass[b] == kSeparatorByte && (b & 0xF0) != 0x20 && !(b >= 0x3A && b <= 0x3F);
 }
 
+// How many separators stand outside the two rows.
 constexpr size_t CountLoneSpecials() {
   size_t count = 0;
   for (int b = 0; b < 0x80; ++b) count += IsLoneSpecial(b);
