@@ -82,6 +82,9 @@ install_host_commands() {  # COMMAND:PACKAGE...
     </dev/null >/dev/null
 }
 
-# The commands the checks of .ci/run need on this machine, as
+# The commands the checks of .ci/run need on this machine (the booted
+# check checks its package here with scripts/check-package), as
 # install_host_commands takes them.
-check_commands=(debootstrap:debootstrap systemd-nspawn:systemd-container piuparts:piuparts)
+check_commands=(debootstrap:debootstrap systemd-nspawn:systemd-container piuparts:piuparts
+  blhc:blhc lintian:lintian hardening-check:devscripts desktop-file-validate:desktop-file-utils
+  appstreamcli:appstream)

@@ -96,10 +96,17 @@ in_root() {
     LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@" </dev/null
 }
 
+# Runs a command (of this machine's) in a network of its own that has only
+# loopback: what it starts listens where nothing else does (an X server's
+# abstract socket, a test's port), whatever else runs beside it.
+offline() {
+  unshare --net -- /bin/sh -c 'ip link set lo up && exec "$@"' offline "$@"
+}
+
 # As the normal user, in the project's copy, with a login's environment and no
-# display.
+# display; offline (above) when $offline is set.
 as_user() {
-  chroot "$root" /usr/sbin/runuser -u "$user" -- /usr/bin/env -i \
+  ${offline:+offline} chroot "$root" /usr/sbin/runuser -u "$user" -- /usr/bin/env -i \
     HOME="/home/$user" USER="$user" LOGNAME="$user" SHELL=/bin/bash LANG=C.UTF-8 \
     PATH=/usr/local/bin:/usr/bin:/bin \
     /bin/bash -c 'cd ~/project && exec "$@"' as-user "$@" </dev/null
