@@ -16,8 +16,6 @@ namespace {
 // client which keeps sending cannot hold the loop.
 constexpr size_t kLingerReadsPerCall = 16;
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
 }  // namespace
 
 Connection::Connection(util::UniqueFd socket, const Site& site, const ClientTimes& times,

@@ -13,6 +13,7 @@
 #ifndef DOMAIN_NAMES_SERVER_CONNECTION_H_
 #define DOMAIN_NAMES_SERVER_CONNECTION_H_
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -26,6 +27,10 @@ namespace server {
 
 // The clock that the server's deadlines are read on.
 using Clock = std::chrono::steady_clock;
+
+// Whether a non-blocking call failed only because it would have waited
+// (its errno, `error`).
+inline bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // How long a client may take.
 struct ClientTimes {

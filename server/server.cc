@@ -49,8 +49,6 @@ constexpr size_t kSpareDescriptors = 8;
 // The standard input, output and error, which the server keeps open.
 constexpr size_t kStandardStreams = 3;
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
 // Errors of accept that concern the one connection being taken, which
 // Linux reports there (accept(2)): the next one may well succeed.
 bool FailedForThatConnection(int error) {
