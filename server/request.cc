@@ -1,6 +1,5 @@
 #include "server/request.h"
 
-#include <algorithm>
 #include <string>
 
 #include "util/ascii.h"
@@ -87,11 +86,7 @@ bool IsHeaderLine(std::string_view line) {
 
 // Whether the header line `line` (as IsHeaderLine accepts) is a Host's;
 // field names are case-insensitive.
-bool IsHostLine(std::string_view line) {
-  constexpr std::string_view kHost = "host:";
-  return line.size() >= kHost.size() && std::equal(kHost.begin(), kHost.end(), line.begin(),
-                                                   [](char a, char b) { return a == util::AsciiLower(b); });
-}
+bool IsHostLine(std::string_view line) { return util::StartsWithIgnoringCase(line, "host:"); }
 
 enum class Match { kServed, kOther, kMalformed };
 
@@ -125,9 +120,7 @@ Match MatchTarget(std::string_view target, std::string_view served_path) {
   constexpr std::string_view kScheme = "http://";
   if (!target.empty() && target.front() == '/') {
     path = target;
-  } else if (target.size() >= kScheme.size() &&
-             std::equal(kScheme.begin(), kScheme.end(), target.begin(),
-                        [](char a, char b) { return a == util::AsciiLower(b); })) {
+  } else if (util::StartsWithIgnoringCase(target, kScheme)) {
     std::string_view rest = target.substr(kScheme.size());
     const size_t authority_end = rest.find_first_of("/?");
     const std::string_view authority = rest.substr(0, authority_end);
