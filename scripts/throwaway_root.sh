@@ -74,6 +74,13 @@ prepare_root() {
     printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 }
 
+# Has apt install only what is asked for and what it depends on, as on
+# Debian's build daemons: no recommended package hides one that a build or a
+# test needs and does not name.
+install_no_recommends() {
+  echo 'APT::Install-Recommends "false";' >"$root/etc/apt/apt.conf.d/99no-recommends"
+}
+
 # Runs a command of a phase with its output kept aside, shown only when it
 # fails; prints how long the phase took.
 phase() {
