@@ -27,6 +27,11 @@ with_display() {
   fi
 }
 
+# The tree that ./test's sanitizers' stage builds and its options, as
+# scripts/build takes them; .ci/run builds it ahead of ./test.
+sanitizers_tree=build-asan
+sanitizers_options=(-DSANITIZE=ON)
+
 # Seconds as minutes and seconds.
 elapsed() {
   printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
