@@ -5,7 +5,7 @@
 // (the command exits, or maps no such window within 30 s); 2 on a usage or
 // display error. For ./bench-startup, which sets the program beside a bare
 // wish of the same Tk.
-#include "tools/window_titles.h"
+#include "testing/window_tool/window_titles.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>

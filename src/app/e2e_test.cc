@@ -21,7 +21,7 @@
 #include "testing/library_markup.h"
 #include "testing/private_loopback.h"
 #include "testing/test_http_server.h"
-#include "tools/controls.h"
+#include "testing/window_tool/controls.h"
 
 using test_support::EnterPrivateLoopback;
 using test_support::LibraryNames;

@@ -1,6 +1,6 @@
 // Where the window sits on the screen and where each control sits in it:
 // the numbers the window is built with, in one place for the window itself
-// and for whatever drives it from outside (tools/controls.h) to aim at.
+// and for whatever drives it from outside (testing/window_tool/controls.h) to aim at.
 #ifndef DOMAIN_NAMES_LAYOUT_H_
 #define DOMAIN_NAMES_LAYOUT_H_
 

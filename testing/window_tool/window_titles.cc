@@ -1,4 +1,4 @@
-#include "tools/window_titles.h"
+#include "testing/window_tool/window_titles.h"
 
 #include <X11/Xatom.h>
 

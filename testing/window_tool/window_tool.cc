@@ -12,8 +12,8 @@
 // outside ASCII; this can.
 // Before X11's headers, whose macros (None, Status, …) would clash.
 #include "src/app/layout.h"
-#include "tools/controls.h"
-#include "tools/window_titles.h"
+#include "testing/window_tool/controls.h"
+#include "testing/window_tool/window_titles.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
