@@ -77,21 +77,21 @@ if(EXISTS "${WORDLIST_SOURCE}")
     VERBATIM)
   add_custom_target(word_list_file ALL DEPENDS words.txt)
 endif()
-configure_file(packaging/word-list.socket.in ${WORD_LIST_UNIT}.socket @ONLY)
-configure_file(packaging/word-list.service.in ${WORD_LIST_UNIT}.service @ONLY)
-configure_file(packaging/word-list.sh.in word-list.sh @ONLY)
-configure_file(packaging/desktop-entry.desktop.in ${APP_ID}.desktop @ONLY)
+configure_file(data/word-list.socket.in ${WORD_LIST_UNIT}.socket @ONLY)
+configure_file(data/word-list.service.in ${WORD_LIST_UNIT}.service @ONLY)
+configure_file(data/word-list.sh.in word-list.sh @ONLY)
+configure_file(data/desktop-entry.desktop.in ${APP_ID}.desktop @ONLY)
 # The AppStream metadata, with its releases taken from the changelog.
-configure_file(packaging/metainfo.xml.in metainfo.xml.in @ONLY)
+configure_file(data/metainfo.xml.in metainfo.xml.in @ONLY)
 add_custom_command(
   OUTPUT ${APP_ID}.metainfo.xml
-  COMMAND ${CMAKE_SOURCE_DIR}/packaging/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in
+  COMMAND ${CMAKE_SOURCE_DIR}/data/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in
           ${CHANGELOG} ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml
-  DEPENDS packaging/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in ${CHANGELOG}
+  DEPENDS data/make-metainfo.sh ${CMAKE_BINARY_DIR}/metainfo.xml.in ${CHANGELOG}
   COMMENT "Writing the AppStream metadata"
   VERBATIM)
 add_custom_target(metainfo ALL DEPENDS ${APP_ID}.metainfo.xml)
-configure_file(packaging/domain-names.1.in domain-names.1 @ONLY)
+configure_file(data/domain-names.1.in domain-names.1 @ONLY)
 
 # Without the word list, an installation stops before it copies anything,
 # with the sentence that says so.
@@ -101,7 +101,7 @@ endif()
 install(TARGETS domain-names RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES packaging/domain-names.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/domain-names.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_BINARY_DIR}/domain-names.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_BINARY_DIR}/words.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/domain-names)
 # The units serve this machine only: a build that fetches from another host

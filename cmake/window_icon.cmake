@@ -12,8 +12,8 @@ foreach(size 16 32 48 128)
   add_custom_command(
     OUTPUT window-icon-${size}.png
     COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o window-icon-${size}.png
-            ${CMAKE_SOURCE_DIR}/packaging/domain-names.svg
-    DEPENDS packaging/domain-names.svg
+            ${CMAKE_SOURCE_DIR}/data/domain-names.svg
+    DEPENDS data/domain-names.svg
     VERBATIM)
   list(APPEND window_icon_pngs window-icon-${size}.png)
 endforeach()

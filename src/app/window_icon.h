@@ -1,4 +1,4 @@
-// The window's icon: packaging/domain-names.svg, the menu entry's icon,
+// The window's icon: data/domain-names.svg, the menu entry's icon,
 // drawn as PNG at several sizes when the program is built and held in the
 // program itself, so that nothing is read at run time.
 #ifndef DOMAIN_NAMES_WINDOW_ICON_H_
