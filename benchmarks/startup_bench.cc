@@ -3,7 +3,7 @@
 // a window titled TITLE is mapped on the display; then ends the command
 // (SIGTERM). Prints "best SECONDS median SECONDS". Exits 0; 1 if a run fails
 // (the command exits, or maps no such window within 30 s); 2 on a usage or
-// display error. For ./bench-startup, which sets the program beside a bare
+// display error. For ./bench --startup, which sets the program beside a bare
 // wish of the same Tk.
 #include "testing/window_tool/window_titles.h"
 
