@@ -2,10 +2,12 @@
 
 #include <tk.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "toolkit/callbacks.h"
+#include "toolkit/desktop_scale.h"
 #include "toolkit/interpreter.h"
 #include "toolkit/tcl_api.h"
 #include "toolkit/tcl_text.h"
@@ -109,6 +111,40 @@ void Tk::icon(const std::vector<std::span<const unsigned char>>& pngs) {
     throw;
   }
   delete_images();
+}
+
+double Tk::desktop_scale() { return DesktopScale(Tk_Display(Tk_MainWindow(interpreter_->get()))); }
+
+void Tk::scale(double scale) {
+  // Tk takes a point's pixels from the screen's size in millimetres, which
+  // this sets, and so does Xft where the desktop sets no Xft.dpi; where it
+  // does, Xft sizes points by it, and the scale is that over 96.
+  call({"tk", "scaling", kDrawnDpi / 72 * scale});
+  Interpreter& interpreter = *interpreter_;
+  Tcl_Obj* names_words[] = {interpreter.Word("font"), interpreter.Word("names")};
+  TclValue names(interpreter.Run(names_words, 2));
+  Tcl_Size count = 0;
+  Tcl_Obj** fonts = nullptr;
+  if (Tcl_ListObjGetElements(interpreter.get(), names.get(), &count, &fonts) != TCL_OK) interpreter.ThrowResult();
+  for (Tcl_Size i = 0; i < count; ++i) {
+    Tcl_Obj* size_words[] = {interpreter.Word("font"), interpreter.Word("configure"), fonts[i],
+                             interpreter.Word("-size")};
+    TclValue size(interpreter.Run(size_words, 4));
+    double points_or_pixels = 0;
+    if (Tcl_GetDoubleFromObj(interpreter.get(), size.get(), &points_or_pixels) != TCL_OK) interpreter.ThrowResult();
+    // A negative size counts pixels, which the scaling leaves alone. A font
+    // in points is given its size again all the same: Tk keeps what it
+    // measured of a font used before the scaling changed.
+    Tcl_Obj* new_size = size.get();
+    TclValue pixels;
+    if (points_or_pixels < 0) {
+      pixels = TclValue(Tcl_NewLongObj(-std::lround(-points_or_pixels * scale)));
+      new_size = pixels.get();
+    }
+    Tcl_Obj* words[] = {interpreter.Word("font"), interpreter.Word("configure"), fonts[i],
+                        interpreter.Word("-size"), new_size};
+    interpreter.Run(words, 5);
+  }
 }
 
 void Tk::configure_font(std::string_view name, const Options& options) {

@@ -59,6 +59,18 @@ class Tk {
   // icon then stays as it was.
   void icon(const std::vector<std::span<const unsigned char>>& pngs);
 
+  // The desktop's scale: Xft.dpi / 96 where the display's resources set
+  // Xft.dpi (toolkit/desktop_scale.h), else 1. Never fails.
+  double desktop_scale();
+
+  // Draws at `scale` times the size a window has at 96 dpi, whatever
+  // resolution the X server reports: a point becomes 96 / 72 × `scale`
+  // pixels, for every size and font given in points, and every named font
+  // given in pixels (such as TkDefaultFont) grows by `scale`. Throws Error
+  // if Tk refuses a change. REQUIRES: `scale` > 0; no widget made yet, as Tk
+  // resizes none that exists.
+  void scale(double scale);
+
   // Sets options of the named font `name` (such as "TkDefaultFont"), which
   // every widget drawn in it follows. Throws Error if Tk rejects one.
   void configure_font(std::string_view name, const Options& options);
