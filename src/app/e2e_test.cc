@@ -10,18 +10,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "src/app/layout.h"
 #include "src/app/word_list.h"
 #include "src/http/http_failures.h"
 #include "src/http/proxy_bypass.h"
 #include "testing/library_markup.h"
 #include "testing/private_loopback.h"
 #include "testing/test_http_server.h"
-#include "testing/window_tool/controls.h"
+#include "testing/virtual_display.h"
 
 using test_support::EnterPrivateLoopback;
 using test_support::LibraryNames;
@@ -29,6 +29,7 @@ using test_support::PortIsFree;
 using test_support::Reply;
 using test_support::TestHttpServer;
 using test_support::UnusedPort;
+using test_support::VirtualDisplay;
 
 extern char** environ;
 
@@ -140,15 +141,20 @@ bool WaitFor(Probe probe, std::chrono::seconds limit = std::chrono::seconds(45))
 
 const std::string kTitle = "域名生成器";
 
-// The pointer moved to the centre of a control, and a click there.
-std::vector<std::string> ClickOn(const toolkit::Placement& control) {
-  const controls::Point centre = controls::ScreenCentre(control);
-  return {"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"};
+// The pointer moved to the centre of the control named `control`, where
+// window-tool finds it at the desktop's scale, and a click there.
+std::vector<std::string> ClickOn(const std::string& control) {
+  const Outcome found = RunCommand({WINDOW_TOOL_BINARY, "centre", kTitle, control});
+  EXPECT_EQ(found.status, 0) << "window-tool found no " << control << ": " << found.err;
+  std::istringstream centre(found.out);
+  std::string x, y;
+  centre >> x >> y;
+  return {"mousemove", x, y, "click", "1"};
 }
 
 // Selects all of the text area, as a person would, and reads the selection.
 std::string SelectAllNames() {
-  Xdotool(ClickOn(layout::kNamesText));
+  Xdotool(ClickOn("names_text"));
   Xdotool({"key", "ctrl+slash"});
   return RunCommand({"xclip", "-o", "-selection", "primary"}).out;
 }
@@ -190,13 +196,12 @@ BuiltInServer ServeTheBuiltInAddress() {
   return built_in;
 }
 
-TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
-  BuiltInServer built_in = ServeTheBuiltInAddress();
-  ASSERT_EQ(built_in.why_not, "");
+// Starts the program on the display that DISPLAY names, uses it as a
+// person would, reads the names back and closes the window. The pointer
+// is aimed where window-tool finds each control.
+void TypeChoosePressAndRead(const BuiltInServer& built_in, const std::string& document) {
   TestHttpServer& server = *built_in.server;
-  const std::string document = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
-  server.set_reply(Reply::Ok(document));
+  const size_t requests_before = server.requests().size();
   Child program({DOMAIN_NAMES_BINARY}, built_in.environment);
   ASSERT_TRUE(program.started());
   if (!WaitFor([] { return RunCommand({WINDOW_TOOL_BINARY, "exists", kTitle}).status == 0; })) {
@@ -210,14 +215,14 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  Xdotool(ClickOn(layout::kKeywordEntry));
+  Xdotool(ClickOn("keyword_entry"));
   Xdotool({"type", "--delay", "30", "abc"});
-  Xdotool(ClickOn(layout::kLetterCountBox));  // opens the list
+  Xdotool(ClickOn("letter_count_box"));  // opens the list
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Xdotool({"key", "--delay", "50", "Down", "Down", "Return"});  // from 1 to 3
-  Xdotool(ClickOn(layout::kBehindButton));
-  Xdotool(ClickOn(layout::kGenerateButton));
-  ASSERT_TRUE(WaitFor([&] { return server.requests().size() == 1; })) << "no request was made";
+  Xdotool(ClickOn("behind_button"));
+  Xdotool(ClickOn("generate_button"));
+  ASSERT_TRUE(WaitFor([&] { return server.requests().size() == requests_before + 1; })) << "no request was made";
 
   // Select the whole result and read it back from the X selection.
   const std::string expected = LibraryNames(document, "abc", /*in_front=*/false, 3);
@@ -233,6 +238,26 @@ TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
   closed = program.Wait();
   EXPECT_EQ(closed.status, 0) << closed.err;
   EXPECT_EQ(closed.err, "") << "a successful session reports nothing";
+}
+
+// On the test's display, and on one of its own whose desktop draws at
+// twice the size (Xft.dpi 192), where every control is somewhere else.
+TEST(EndToEndTest, TypeChoosePressAndReadTheNames) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "./test provides a display with Xvfb";
+  const std::string display = std::getenv("DISPLAY");
+  BuiltInServer built_in = ServeTheBuiltInAddress();
+  ASSERT_EQ(built_in.why_not, "");
+  const std::string document = "Cat\ndog\nOx\nSUN\nsun\n2022\nb2b\n";
+  built_in.server->set_reply(Reply::Ok(document));
+  TypeChoosePressAndRead(built_in, document);
+
+  util::Result<std::unique_ptr<VirtualDisplay>> scaled = VirtualDisplay::Start(2048, 2048, 96, "Xft.dpi: 192\n");
+  ASSERT_TRUE(scaled.ok()) << scaled.error();
+  SCOPED_TRACE("at scale 2, on " + scaled.value()->name());
+  // What the test starts finds the display by this.
+  setenv("DISPLAY", scaled.value()->name().c_str(), 1);
+  TypeChoosePressAndRead(built_in, document);
+  setenv("DISPLAY", display.c_str(), 1);
 }
 
 TEST(EndToEndTest, WithoutADisplayStartUpFails) {

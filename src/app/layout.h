@@ -4,6 +4,7 @@
 #ifndef DOMAIN_NAMES_LAYOUT_H_
 #define DOMAIN_NAMES_LAYOUT_H_
 
+#include <cmath>
 #include <string>
 
 #include "toolkit/tk.h"
@@ -12,7 +13,9 @@ namespace app {
 
 namespace layout {
 
-// The window's inside size and its place on the screen, in pixels.
+// The window's inside size and its place on the screen, in pixels, at
+// scale 1: as drawn, for 96 dpi. At a desktop's greater scale each is that
+// many times as large; the placements below follow the window.
 struct Geometry {
   int width;
   int height;
@@ -33,10 +36,17 @@ inline constexpr toolkit::Placement kGenerateButton{0.1, 0.1, 0.3, 0.04};
 inline constexpr toolkit::Placement kScrollbar{0.95, 0.15, 0.05, 0.85};
 inline constexpr toolkit::Placement kNamesText{0, 0.15, 0.95, 0.85};
 
-// The geometry as Tk takes it, such as "400x800+120+120".
-inline std::string GeometryText() {
-  return std::to_string(kWindow.width) + "x" + std::to_string(kWindow.height) + "+" +
-         std::to_string(kWindow.left) + "+" + std::to_string(kWindow.top);
+// The window's geometry at the desktop's `scale`: each number times
+// `scale`, rounded to a whole pixel.
+inline Geometry Scaled(const Geometry& geometry, double scale) {
+  auto times = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+  return {times(geometry.width), times(geometry.height), times(geometry.left), times(geometry.top)};
+}
+
+// A geometry as Tk takes it, such as "400x800+120+120".
+inline std::string GeometryText(const Geometry& geometry) {
+  return std::to_string(geometry.width) + "x" + std::to_string(geometry.height) + "+" +
+         std::to_string(geometry.left) + "+" + std::to_string(geometry.top);
 }
 
 }  // namespace layout

@@ -25,15 +25,21 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
     toolkit::Tk& tk = *w->toolkit;
     const toolkit::Widget root = tk.root();
     making = "give the window its size, place and title";
-    tk.geometry(layout::GeometryText());
+    // At the desktop's scale, which the placements follow.
+    const double scale = tk.desktop_scale();
+    tk.geometry(layout::GeometryText(layout::Scaled(layout::kWindow, scale)));
     tk.resizable(0, 0);
     tk.title("域名生成器");
     making = "give the window its icon";
     tk.icon(WindowIconPngs());
-    // The layout is drawn in pixels, for text 12 pixels high; in points the
-    // text would outgrow it on a screen of finer resolution.
+    // The layout is drawn for text 12 pixels high at scale 1.
     making = "size the window's text to its layout";
     tk.configure_font("TkDefaultFont", Options{{"size", -12L}});
+    // Every font and size in points then means what it does at 96 dpi, times
+    // the scale, whatever resolution the X server reports: the combobox's 12
+    // points are 16 pixels at scale 1, as the box is drawn for.
+    making = "draw the window at the desktop's scale";
+    tk.scale(scale);
 
     making = "make the handlers known to the toolkit";
     const toolkit::Callback on_position = tk.command("PositionCode", [w] { PositionCode(*w); });

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "testing/desktop_view.h"
 #include "testing/library_markup.h"
 #include "testing/test_http_server.h"
+#include "testing/virtual_display.h"
 #include "testing/window_fixture.h"
 
 using test_support::DesktopView;
@@ -19,6 +22,7 @@ using test_support::LibraryNames;
 using test_support::ReadDesktopView;
 using test_support::Reply;
 using test_support::UnusedPort;
+using test_support::VirtualDisplay;
 using test_support::WindowTest;
 
 namespace app {
@@ -27,35 +31,141 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST_F(WindowTest, ControlsSitWhereTheLayoutPutsThem) {
-  struct Case {
-    std::string path;
-    int x, y, width, height;
-  };
-  const std::string label1 = w_->keyword_label.path();
-  const Case cases[] = {
-      {label1, 40, 8, 80, 40},
-      {w_->in_front_button.path(), 300, 16, 120, 32},
-      {w_->letter_count_label.path(), 160, 16, 160, 24},
-      {w_->keyword_entry.path(), 40, 40, 120, 24},
-      {w_->letter_count_box.path(), 228, 42, 60, 20},
-      {w_->behind_button.path(), 300, 48, 120, 32},
-      {w_->generate_button.path(), 40, 80, 120, 32},
-      {w_->names_text.path(), 0, 120, 380, 680},
-      {w_->scrollbar.path(), 380, 120, 20, 680},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Tcl({"winfo", "x", c.path}), std::to_string(c.x)) << c.path;
-    EXPECT_EQ(Tcl({"winfo", "y", c.path}), std::to_string(c.y)) << c.path;
-    EXPECT_EQ(Tcl({"winfo", "width", c.path}), std::to_string(c.width)) << c.path;
-    EXPECT_EQ(Tcl({"winfo", "height", c.path}), std::to_string(c.height)) << c.path;
+// Where each control sits at scale 1, as the window is drawn: its x, y,
+// width and height.
+struct Rectangle {
+  int x, y, width, height;
+};
+struct DrawnControl {
+  toolkit::Widget Window::*control;
+  Rectangle drawn;
+};
+const DrawnControl kDrawnControls[] = {
+    {&Window::keyword_label, {40, 8, 80, 40}},       {&Window::in_front_button, {300, 16, 120, 32}},
+    {&Window::letter_count_label, {160, 16, 160, 24}}, {&Window::keyword_entry, {40, 40, 120, 24}},
+    {&Window::letter_count_box, {228, 42, 60, 20}},   {&Window::behind_button, {300, 48, 120, 32}},
+    {&Window::generate_button, {40, 80, 120, 32}},    {&Window::names_text, {0, 120, 380, 680}},
+    {&Window::scrollbar, {380, 120, 20, 680}},
+};
+
+// Waits until the window of `w` is shown on its display.
+void Show(Window& w) {
+  for (int i = 0; i < 100 && w.toolkit->call({"winfo", "viewable", "."}) != "1"; ++i) {
+    w.toolkit->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  // Where they overlap, later controls lie on top: the entry over the first
-  // label's lowest rows, the second label over the left of 前置. Tk lists
-  // children lowest first.
+  w.toolkit->update();
+}
+
+// The displays that the cases start. Tk keeps its connection to each
+// display it opened until the program ends, and Xlib ends the program when
+// a server goes from under a connection, so each stays until then: the
+// program's end, once Tk is done, ends the servers.
+std::vector<std::unique_ptr<VirtualDisplay>>& KeptDisplays() {
+  static std::vector<std::unique_ptr<VirtualDisplay>> displays;
+  return displays;
+}
+
+int Number(Window& w, const std::vector<toolkit::Value>& words) { return std::stoi(w.toolkit->call(words)); }
+
+// The window follows the desktop's scale, Xft.dpi / 96, and is exactly as
+// drawn where the desktop sets none, whatever resolution the X server
+// reports: its size and place, every control's rectangle (the drawn one
+// times the scale) and every font (its size at scale 1 times the scale),
+// so that the combobox's line fits its box. Each case on an X server of
+// its own, as the desktop would set it up.
+TEST(WindowScaleTest, TheWindowIsAsDrawnTimesTheDesktopsScale) {
+  struct Case {
+    int server_dpi;
+    const char* resources;  // the line the desktop merges with xrdb, if any
+    double scale;
+    const char* geometry;   // as Tk reports it
+  };
+  const Case cases[] = {
+      // Scale 1 first: its fonts are what the others are measured against.
+      {96, "", 1, "400x800+120+120"},
+      {100, "", 1, "400x800+120+120"},  // Xvfb's own default
+      {192, "", 1, "400x800+120+120"},
+      {96, "Xft.antialias: 1", 1, "400x800+120+120"},
+      {96, "Xft.dpi: 96", 1, "400x800+120+120"},
+      {96, "Xft.dpi: 192", 2, "800x1600+240+240"},
+      {192, "Xft.dpi: 192", 2, "800x1600+240+240"},
+      {100, "Xft.dpi: 144", 1.5, "600x1200+180+180"},
+      {96, "Xft.dpi:\t120", 1.25, "500x1000+150+150"},
+      {96, "Xft.dpi: 72", 0.75, "300x600+90+90"},
+  };
+  const char* const kFonts[] = {"TkDefaultFont", "TkTextFont", "TkFixedFont"};
+  std::vector<int> drawn_lines;  // each font's line height at scale 1, the combobox's last
+  const std::string outer_display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.server_dpi) + " dpi, resources \"" + c.resources + "\"";
+    // Large enough for the window at scale 2 and its place.
+    const std::string resources = *c.resources != '\0' ? std::string(c.resources) + "\n" : "";
+    util::Result<std::unique_ptr<VirtualDisplay>> display =
+        VirtualDisplay::Start(2048, 2048, c.server_dpi, resources);
+    ASSERT_TRUE(display.ok()) << name << ": " << display.error();
+    KeptDisplays().push_back(std::move(display.value()));
+    setenv("DISPLAY", KeptDisplays().back()->name().c_str(), 1);
+    util::Result<std::unique_ptr<Window>> made = BuildWindow("http://127.0.0.1:1/");
+    if (outer_display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", outer_display.c_str(), 1);
+    ASSERT_TRUE(made.ok()) << name << ": " << made.error();
+    Window& w = *made.value();
+    Show(w);
+
+    EXPECT_EQ(w.toolkit->call({"wm", "geometry", "."}), c.geometry) << name;
+    EXPECT_EQ(w.toolkit->call({"wm", "resizable", "."}), "0 0") << name;
+    // Exactly as drawn at scale 1; above, within the pixels that rounding
+    // the window's size and each placement may cost.
+    const double slack = c.scale == 1 ? 0 : 2;
+    for (const DrawnControl& control : kDrawnControls) {
+      const std::string path = (w.*control.control).path();
+      const Rectangle& drawn = control.drawn;
+      EXPECT_NEAR(Number(w, {"winfo", "x", path}), drawn.x * c.scale, slack) << name << ", " << path;
+      EXPECT_NEAR(Number(w, {"winfo", "y", path}), drawn.y * c.scale, slack) << name << ", " << path;
+      EXPECT_NEAR(Number(w, {"winfo", "width", path}), drawn.width * c.scale, slack) << name << ", " << path;
+      EXPECT_NEAR(Number(w, {"winfo", "height", path}), drawn.height * c.scale, slack) << name << ", " << path;
+    }
+
+    // The combobox's font is still the one given, 12 points.
+    const std::string box = w.letter_count_box.path();
+    EXPECT_EQ(w.toolkit->call({box, "cget", "-font"}), "{} 12") << name;
+    std::vector<int> lines;
+    for (const char* font : kFonts) lines.push_back(Number(w, {"font", "metrics", font, "-displayof", ".", "-linespace"}));
+    const std::string box_font = w.toolkit->call({box, "cget", "-font"});
+    lines.push_back(Number(w, {"font", "metrics", box_font, "-displayof", box, "-linespace"}));
+    if (drawn_lines.empty()) {
+      // At 96 dpi the 12-point font is 16 pixels.
+      drawn_lines = lines;
+      EXPECT_EQ(lines.back(), Number(w, {"font", "metrics", std::vector<std::string>{"", "-16"}, "-displayof", box,
+                                         "-linespace"}))
+          << name;
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_NEAR(lines[i], drawn_lines[i] * c.scale, 2)
+          << name << ", " << (i < std::size(kFonts) ? kFonts[i] : "the combobox's font");
+    EXPECT_LE(lines.back(), Number(w, {"winfo", "height", box})) << name << ": the combobox's digit is cut";
+
+    const toolkit::Widget texts[] = {w.keyword_label, w.letter_count_label, w.generate_button, w.in_front_button,
+                                     w.behind_button};
+    for (const toolkit::Widget& control : texts) {
+      EXPECT_LE(Number(w, {"winfo", "reqwidth", control.path()}), Number(w, {"winfo", "width", control.path()}))
+          << name << ", " << w.toolkit->call({control.path(), "cget", "-text"});
+      EXPECT_LE(Number(w, {"winfo", "reqheight", control.path()}), Number(w, {"winfo", "height", control.path()}))
+          << name << ", " << w.toolkit->call({control.path(), "cget", "-text"});
+    }
+  }
+}
+
+// Where they overlap, later controls lie on top: the entry over the first
+// label's lowest rows, the second label over the left of 前置. Tk lists
+// children lowest first.
+TEST_F(WindowTest, LaterControlsLieOnTop) {
   const std::string stacking = std::string(" ").append(Tcl({"winfo", "children", "."})).append(" ");
   auto height_of = [&](const std::string& path) { return stacking.find(" " + path + " "); };
-  EXPECT_GT(height_of(w_->keyword_entry.path()), height_of(label1));
+  EXPECT_GT(height_of(w_->keyword_entry.path()), height_of(w_->keyword_label.path()));
   EXPECT_GT(height_of(w_->letter_count_label.path()), height_of(w_->in_front_button.path()));
 }
 
@@ -75,10 +185,6 @@ TEST_F(WindowTest, EveryTextFitsItsRectangle) {
 
 TEST_F(WindowTest, StartsWithTheTextsAndChoicesOfTheWindow) {
   EXPECT_EQ(Tcl({"wm", "title", "."}), "域名生成器");
-  EXPECT_EQ(Tcl({"wm", "resizable", "."}), "0 0");
-  EXPECT_EQ(Tcl({"winfo", "width", "."}), "400");
-  EXPECT_EQ(Tcl({"winfo", "height", "."}), "800");
-  EXPECT_EQ(Tcl({"wm", "geometry", "."}), "400x800+120+120");
   EXPECT_EQ(Tcl({w_->in_front_button.path(), "cget", "-text"}), "前置");
   EXPECT_EQ(Tcl({w_->behind_button.path(), "cget", "-text"}), "后置");
   EXPECT_EQ(Tcl({w_->letter_count_label.path(), "cget", "-text"}), "匹配单词字母个数");

@@ -1,7 +1,8 @@
 // The window's controls as the tools that drive it from outside see them
 // (window-tool, the end-to-end test): by name, and by their centre on the
 // screen, worked out from the layout the window is built with
-// (src/app/layout.h). Plain values; nothing here owns anything.
+// (src/app/layout.h) and the window's size and place on the screen, which
+// follow the desktop's scale. Plain values; nothing here owns anything.
 #ifndef DOMAIN_NAMES_CONTROLS_H_
 #define DOMAIN_NAMES_CONTROLS_H_
 
@@ -25,14 +26,15 @@ inline constexpr NamedControl kControls[] = {
     {"generate_button", layout::kGenerateButton},  {"names_text", layout::kNamesText},
 };
 
-// The centre of a control placed at `where`, in screen coordinates.
+// The centre of a control placed at `where` in a window whose inside is
+// `window` on the screen, in screen coordinates.
 struct Point {
   int x;
   int y;
 };
-constexpr Point ScreenCentre(const toolkit::Placement& where) {
-  return {layout::kWindow.left + static_cast<int>(layout::kWindow.width * (where.relx + where.relwidth / 2)),
-          layout::kWindow.top + static_cast<int>(layout::kWindow.height * (where.rely + where.relheight / 2))};
+constexpr Point ScreenCentre(const toolkit::Placement& where, const layout::Geometry& window) {
+  return {window.left + static_cast<int>(window.width * (where.relx + where.relwidth / 2)),
+          window.top + static_cast<int>(window.height * (where.rely + where.relheight / 2))};
 }
 
 }  // namespace controls
