@@ -14,7 +14,7 @@ namespace app {
 namespace layout {
 
 // The window's inside size and its place on the screen, in pixels, at
-// scale 1: as drawn, for 96 dpi. At a desktop's greater scale each is that
+// scale 1: as drawn, for 96 dpi. At a desktop's other scale each is that
 // many times as large; the placements below follow the window.
 struct Geometry {
   int width;
