@@ -10,12 +10,16 @@ has_display() {
   [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
 }
 
-# Runs a command on a virtual display (Xvfb) of its own. -noreset: by
-# default the server resets whenever its last client leaves, and refuses a
-# client that connects meanwhile, such as a test starting just as another
-# ends.
+# The arguments of every virtual display (Xvfb) the checks start, from
+# the one file that says them, which debian/rules reads too: a screen
+# larger than the window, no TCP, and -noreset: by default the server
+# resets whenever its last client leaves, and refuses a client that
+# connects meanwhile, such as a test starting just as another ends.
+read -r -a xvfb_arguments <"$(dirname "${BASH_SOURCE[0]}")/xvfb-arguments"
+
+# Runs a command on a virtual display of its own.
 on_virtual_display() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$@"
+  xvfb-run -a -s "${xvfb_arguments[*]}" "$@"
 }
 
 # Runs a command on the display there is, else on a virtual one.
