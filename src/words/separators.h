@@ -12,10 +12,12 @@ namespace words {
 // The separators, in the order they are tried at each position of the text:
 // the first that matches there is cut out, and the scan resumes behind it.
 // So "; " is one separator, while ", " is two with an empty token between.
-inline constexpr std::array<std::string_view, 30> kSeparators = {
+// Their number is the list's own; the pages that give it are checked
+// against it (docs/stated_numbers_test.cc).
+inline constexpr auto kSeparators = std::to_array<std::string_view>({
     " ", ",", "; ", "!", "?", "_", ":", "-", ".", "*",
     "\n", "'", "\"", "‘", "/", "”", "“", "%", "’", "(",
-    ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+    ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"});
 
 }  // namespace words
 
