@@ -170,7 +170,7 @@ const std::vector<Statement>& Statements() {
       {"README.md", "at most ([0-9]+) MiB of text", "app::kMaxNamesText", InUnits(app::kMaxNamesText, 1 << 20)},
       {"docs/press.md", "more than ([0-9]+) MiB of text", "app::kMaxNamesText",
        InUnits(app::kMaxNamesText, 1 << 20)},
-      {"README.md", "of fixed size \\(([0-9]+ × [0-9]+)\\)", "app::layout::kWindow",
+      {"README.md", "of fixed size \\(([0-9]+ × [0-9]+)[,)]", "app::layout::kWindow",
        std::to_string(app::layout::kWindow.width) + " × " + std::to_string(app::layout::kWindow.height)},
 
       // Where the list is served by default: the build's port and path.
