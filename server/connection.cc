@@ -110,6 +110,13 @@ void Connection::Send(Clock::time_point now) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && WouldBlock(errno)) return;
     if (n < 0) {
+      // A client gone away ends it; any other failure cuts the answer,
+      // which a reset tells the client.
+      if (errno != EPIPE && errno != ECONNRESET) {
+        send_error_ = errno;
+        const linger at_once{1, 0};
+        setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+      }
       stage_ = Stage::kEnded;
       return;
     }

@@ -82,6 +82,10 @@ class Connection {
 
   int fd() const { return socket_.get(); }
 
+  // The errno of a send that failed and cut the answer short, for another
+  // reason than the client's going away; 0 if none did.
+  int send_error() const { return send_error_; }
+
  private:
   enum class Stage { kReading, kReady, kSending, kLingering, kEnded };
 
@@ -102,6 +106,7 @@ class Connection {
   Verdict verdict_{Status::kBadRequest, false};  // once the head is read
   Answer answer_;
   size_t sent_ = 0;  // of the prefix and the document, in that order
+  int send_error_ = 0;
 };
 
 }  // namespace server

@@ -33,7 +33,8 @@ int CannotStart(const std::string& why) {
 }
 
 // The listening sockets that systemd passed, made non-blocking. Fails when
-// there are none, or one is no listening stream socket.
+// there are none, one is no listening stream socket, or the check of one
+// fails.
 Result<std::vector<UniqueFd>> PassedListeners() {
   using Listeners = Result<std::vector<UniqueFd>>;
   // Unset LISTEN_FDS and LISTEN_PID: they were meant for this process only.
@@ -45,7 +46,11 @@ Result<std::vector<UniqueFd>> PassedListeners() {
   std::vector<UniqueFd> listeners;
   for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + count; ++fd) listeners.emplace_back(fd);
   for (const UniqueFd& listener : listeners) {
-    if (sd_is_socket(listener.get(), AF_UNSPEC, SOCK_STREAM, 1) <= 0)
+    const int is_socket = sd_is_socket(listener.get(), AF_UNSPEC, SOCK_STREAM, 1);
+    if (is_socket < 0)
+      return Listeners::Fail("cannot check descriptor " + std::to_string(listener.get()) +
+                             " that systemd passed: " + std::strerror(-is_socket));
+    if (is_socket == 0)
       return Listeners::Fail("descriptor " + std::to_string(listener.get()) +
                              " that systemd passed is not a listening stream socket (Accept=no)");
     const int flags = fcntl(listener.get(), F_GETFL);
@@ -88,8 +93,10 @@ int main(int argc, char** argv) {
   limits.idle_exit = options.value().idle_exit;
   limits.client.timeout = options.value().client_timeout;
   limits.client.linger = std::min(server::kLinger, options.value().client_timeout);
-  const Result<server::Ending> ending_of_run =
-      server::Serve(std::move(listeners.value()), site.value(), limits);
+  Result<std::unique_ptr<server::Server>> server =
+      server::Server::Start(std::move(listeners.value()), site.value(), limits);
+  if (!server.ok()) return CannotStart(server.error());
+  const Result<server::Ending> ending_of_run = server.value()->Run();
   if (!ending_of_run.ok()) {
     std::fprintf(stderr, "word-list-server: %s\n", ending_of_run.error().c_str());
     return 1;

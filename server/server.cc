@@ -63,6 +63,7 @@ bool FailedForThatConnection(int error) {
     case EHOSTUNREACH:
     case EOPNOTSUPP:
     case ENETUNREACH:
+    case ETIMEDOUT:
       return true;
     default:
       return false;
@@ -71,13 +72,60 @@ bool FailedForThatConnection(int error) {
 
 std::string Failed(const char* what) { return std::string(what) + " failed: " + std::strerror(errno); }
 
-class Loop {
+// Says once for each cause (an errno) what failed: the journal would
+// otherwise get a line for each try, and a second cause would go unsaid.
+class OncePerCause {
+ public:
+  // Writes `what` with the cause's words, unless this cause was told.
+  void Tell(const char* what, int error) {
+    for (size_t i = 0; i < told_count_; ++i)
+      if (told_[i] == error) return;
+    if (told_count_ < std::size(told_)) told_[told_count_++] = error;
+    std::fprintf(stderr, what, std::strerror(error));
+  }
+
+ private:
+  int told_[16] = {};
+  size_t told_count_ = 0;
+};
+
+}  // namespace
+
+class Server::Loop {
  public:
   Loop(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits)
       : listeners_(std::move(listeners)), site_(site), limits_(limits) {}
 
+  // The epoll set with the signals and the listeners in it; the failure's
+  // sentence, or nothing.
+  std::string SetUp() {
+    epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll_.valid()) return Failed("epoll_create1");
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    signals_ = UniqueFd(signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC));
+    if (!signals_.valid()) return Failed("signalfd");
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kSignalsTag;
+    if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), &event) != 0) return Failed("epoll_ctl");
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+      event.events = EPOLLIN;
+      event.data.u64 = kListenerTag | i;
+      if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listeners_[i].get(), &event) != 0) return Failed("epoll_ctl");
+    }
+    rlimit descriptors;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return Failed("getrlimit");
+    // The epoll set and the signalfd besides the listeners.
+    const size_t held = kStandardStreams + listeners_.size() + 2;
+    slots_.resize(ConnectionsWithin(descriptors.rlim_cur, held));
+    return {};
+  }
+
+  // REQUIRES: SetUp() succeeded.
   Result<Ending> Run() {
-    if (const std::string failure = SetUp(); !failure.empty()) return Result<Ending>::Fail(failure);
     idle_since_ = Clock::now();
     for (;;) {
       Clock::time_point now = Clock::now();
@@ -113,34 +161,6 @@ class Loop {
   static bool WaitedLonger(const Slot& a, const Slot& b) {
     const Clock::time_point since_a = a.connection->waiting_since(), since_b = b.connection->waiting_since();
     return since_a != since_b ? since_a < since_b : a.serial < b.serial;
-  }
-
-  // The epoll set with the signals and the listeners in it; the failure's
-  // sentence, or nothing.
-  std::string SetUp() {
-    epoll_ = UniqueFd(epoll_create1(EPOLL_CLOEXEC));
-    if (!epoll_.valid()) return Failed("epoll_create1");
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    signals_ = UniqueFd(signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC));
-    if (!signals_.valid()) return Failed("signalfd");
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kSignalsTag;
-    if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, signals_.get(), &event) != 0) return Failed("epoll_ctl");
-    for (size_t i = 0; i < listeners_.size(); ++i) {
-      event.events = EPOLLIN;
-      event.data.u64 = kListenerTag | i;
-      if (epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, listeners_[i].get(), &event) != 0) return Failed("epoll_ctl");
-    }
-    rlimit descriptors;
-    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return Failed("getrlimit");
-    // The epoll set and the signalfd besides the listeners.
-    const size_t held = kStandardStreams + listeners_.size() + 2;
-    slots_.resize(ConnectionsWithin(descriptors.rlim_cur, held));
-    return {};
   }
 
   // Waits on the listeners unless accepting is paused; meanwhile leaves
@@ -186,24 +206,18 @@ class Loop {
       }
       if (errno == EINTR || FailedForThatConnection(errno)) continue;
       if (WouldBlock(errno)) return;
-      // Out of descriptors or memory: said once, since the journal would
-      // otherwise get a line for each try.
-      if (!accept_failure_reported_)
-        std::fprintf(stderr, "word-list-server: cannot accept connections (%s); trying again shortly\n",
-                     std::strerror(errno));
-      accept_failure_reported_ = true;
+      // Out of descriptors or memory, or a listener that fails for a
+      // reason accept(2) gives none for: the listeners rest awhile.
+      accept_failures_.Tell("word-list-server: cannot accept connections (%s); trying again shortly\n", errno);
       pause_until_ = now + kAcceptPause;
       return;
     }
   }
 
   void Open(UniqueFd socket, Clock::time_point now) {
-    if (setsockopt(socket.get(), SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer) != 0 &&
-        !send_buffer_failure_reported_) {
-      std::fprintf(stderr, "word-list-server: cannot bound a connection's send buffer (%s); it keeps the system's\n",
-                   std::strerror(errno));
-      send_buffer_failure_reported_ = true;
-    }
+    if (setsockopt(socket.get(), SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer) != 0)
+      send_buffer_failures_.Tell(
+          "word-list-server: cannot bound a connection's send buffer (%s); it keeps the system's\n", errno);
     const auto free_slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.connection; });
     free_slot->connection = std::make_unique<Connection>(std::move(socket), site_, limits_.client, now);
     free_slot->events = 0;
@@ -219,6 +233,8 @@ class Loop {
     if (!slot.connection) return;
     const Connection::Wait wait = slot.connection->Advance(now);
     if (wait == Connection::Wait::kEnded) {
+      if (const int error = slot.connection->send_error(); error != 0)
+        send_failures_.Tell("word-list-server: cannot send an answer (%s); the client is dropped\n", error);
       Close(slot, now);
       return;
     }
@@ -226,7 +242,7 @@ class Loop {
       // Nothing to wait for on the socket until GiveTurns() answers it:
       // out of the set, which would otherwise report a hang-up each time.
       if (slot.events != 0 && epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, slot.connection->fd(), nullptr) != 0) {
-        Close(slot, now);
+        CannotWait(slot, now);
         return;
       }
       slot.events = 0;
@@ -239,10 +255,18 @@ class Loop {
     event.data.u64 = index;
     const int operation = slot.events == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
     if (epoll_ctl(epoll_.get(), operation, slot.connection->fd(), &event) != 0) {
-      Close(slot, now);
+      CannotWait(slot, now);
       return;
     }
     slot.events = events;
+  }
+
+  // A connection that the loop cannot wait on is dropped (reset, if part
+  // of its answer is unsent, so that the client does not take a cut
+  // answer for a whole one), and the cause said.
+  void CannotWait(Slot& slot, Clock::time_point now) {
+    wait_failures_.Tell("word-list-server: cannot wait on a connection (%s); it is dropped\n", errno);
+    Drop(slot, now);
   }
 
   void DropOverdue(Clock::time_point now) {
@@ -334,11 +358,11 @@ class Loop {
   bool listening_ = true;  // as SetUp() adds the listeners
   Clock::time_point idle_since_;
   Clock::time_point pause_until_;
-  bool accept_failure_reported_ = false;
-  bool send_buffer_failure_reported_ = false;
+  OncePerCause accept_failures_;
+  OncePerCause send_buffer_failures_;
+  OncePerCause wait_failures_;
+  OncePerCause send_failures_;
 };
-
-}  // namespace
 
 size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
   const uint64_t reserved = held + kSpareDescriptors;
@@ -346,8 +370,17 @@ size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
   return static_cast<size_t>(std::min<uint64_t>(descriptors - reserved, kMostConnections));
 }
 
-Result<Ending> Serve(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits) {
-  return Loop(std::move(listeners), site, limits).Run();
+Result<std::unique_ptr<Server>> Server::Start(std::vector<UniqueFd> listeners, const Site& site,
+                                              const Limits& limits) {
+  auto loop = std::make_unique<Loop>(std::move(listeners), site, limits);
+  if (const std::string failure = loop->SetUp(); !failure.empty())
+    return Result<std::unique_ptr<Server>>::Fail(failure);
+  return Result<std::unique_ptr<Server>>::Ok(std::unique_ptr<Server>(new Server(std::move(loop))));
 }
+
+Server::Server(std::unique_ptr<Loop> loop) : loop_(std::move(loop)) {}
+Server::~Server() = default;
+
+Result<Ending> Server::Run() { return loop_->Run(); }
 
 }  // namespace server

@@ -9,14 +9,15 @@
 // with whoever passed them (systemd), which starts the server again for
 // the next connection.
 //
-// Serve() takes the listening sockets over and refers to the Site until
-// it returns.
+// A Server owns the listening sockets and refers to the Site until it is
+// destroyed.
 #ifndef DOMAIN_NAMES_SERVER_SERVER_H_
 #define DOMAIN_NAMES_SERVER_SERVER_H_
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "server/connection.h"
@@ -61,15 +62,36 @@ size_t ConnectionsWithin(uint64_t descriptors, size_t held);
 // Why Serve() returned.
 enum class Ending { kIdle, kTerminated };
 
-// Serves `site` on `listeners` until no connection has been open for
-// `limits.idle_exit`, or until SIGTERM or SIGINT comes. Fails, with the
-// sentence why, only when the loop itself cannot go on (epoll, signalfd
-// or getrlimit failing); a failing accept is reported on standard error
-// once, and the server goes on. It holds as many connections as its
-// descriptor limit (RLIMIT_NOFILE's soft limit) leaves room for.
-// REQUIRES: `listeners` are listening, non-blocking stream sockets;
-// SIGTERM and SIGINT are blocked in the calling thread.
-util::Result<Ending> Serve(std::vector<util::UniqueFd> listeners, const Site& site, const Limits& limits);
+// The server's loop over its listening sockets, made ready: the epoll set
+// and the signalfd that it waits on are made when it starts.
+class Server {
+ public:
+  // Takes the listening sockets over and makes the loop ready to serve
+  // `site`. Fails, with the sentence why, when the loop cannot be made
+  // (epoll, signalfd or getrlimit failing): the server cannot start. It
+  // will hold as many connections as its descriptor limit (RLIMIT_NOFILE's
+  // soft limit) leaves room for.
+  // REQUIRES: `listeners` are listening, non-blocking stream sockets;
+  // SIGTERM and SIGINT are blocked in the calling thread.
+  static util::Result<std::unique_ptr<Server>> Start(std::vector<util::UniqueFd> listeners, const Site& site,
+                                                     const Limits& limits);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Serves until no connection has been open for `limits.idle_exit`, or
+  // until SIGTERM or SIGINT comes. Fails, with the sentence why, only when
+  // the loop itself cannot go on (epoll failing); a failing accept, or a
+  // connection that cannot be waited on, is reported on standard error
+  // once for each cause, and the server goes on.
+  util::Result<Ending> Run();
+
+ private:
+  class Loop;
+  explicit Server(std::unique_ptr<Loop> loop);
+
+  std::unique_ptr<Loop> loop_;
+};
 
 }  // namespace server
 

@@ -78,6 +78,8 @@ class Files {
   }
 
   std::string Path(const std::string& name) const { return directory_ + "/" + name; }
+  // Has the file at `path`, which another process wrote, removed with the rest.
+  void Written(const std::string& path) { written_.push_back(path); }
   const std::string& directory() const { return directory_; }
 
  private:
@@ -688,6 +690,206 @@ TEST_F(WordListServerTest, RefusesToStartWithoutWhatItNeeds) {
     EXPECT_EQ(exit.status, 2);
     EXPECT_EQ(exit.errors.rfind("word-list-server: ", 0), 0u) << exit.errors;
     EXPECT_NE(exit.errors.find(c.said), std::string::npos) << exit.errors;
+  }
+}
+
+
+// The environment that preloads the fault library to fail `call`'s calls
+// from the `when`th ("2", or "2+" for that one and all after it) with
+// `errors` ("24", or "24,12": the first with 24, the later ones with 12),
+// counting them into `counted` when it is given. The library is preloaded
+// after AddressSanitizer's runtime, which it asks not to mind.
+std::vector<std::string> Fault(const std::string& call, const std::string& errors, const std::string& when,
+                               const std::string& counted = "") {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> environment = {
+      std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
+      "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
+      "FAULT_CALL=" + call, "FAULT_ERRNO=" + errors, "FAULT_WHEN=" + when};
+  if (!counted.empty()) environment.push_back("FAULT_COUNTED=" + counted);
+  return environment;
+}
+
+std::string Number(int error) { return std::to_string(error); }
+
+// The lines of `text` that contain `words`.
+size_t LinesWith(const std::string& text, const std::string& words) {
+  size_t lines = 0;
+  for (size_t at = 0; (at = text.find(words, at)) != std::string::npos; at += words.size()) ++lines;
+  return lines;
+}
+
+// The server with one of its own calls failing.
+class WordListServerFaultTest : public WordListServerTest {
+ protected:
+  std::unique_ptr<ActivatedServer> StartFaulty(const std::vector<std::string>& fault,
+                                               const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = options;
+    arguments.push_back(kPath);
+    arguments.push_back(file_);
+    return std::make_unique<ActivatedServer>(WORD_LIST_SERVER_BINARY, std::vector<int>{listener_.fd()}, arguments,
+                                             ActivatedServer::Recipient::kTheServer, fault);
+  }
+};
+
+// Each errno that accept(2) lists, failing the first accept: an error of
+// the one connection being taken is passed over without a word, and the
+// next accept takes the client; any other rests the listeners awhile,
+// with one line. Either way the client is answered.
+TEST_F(WordListServerFaultTest, EachFailureOfAcceptIsRiddenOut) {
+  struct Case {
+    int error;
+    bool said;  // whether the server says it could not accept
+  };
+  const Case cases[] = {
+      // Of the connection taken, or of the network (Linux passes those on).
+      {ECONNABORTED, false}, {EPROTO, false}, {EPERM, false}, {ENETDOWN, false}, {ENOPROTOOPT, false},
+      {EHOSTDOWN, false}, {ENONET, false}, {EHOSTUNREACH, false}, {EOPNOTSUPP, false}, {ENETUNREACH, false},
+      {ETIMEDOUT, false},
+      // Interrupted, or nothing to take after all: simply tried again.
+      {EINTR, false}, {EAGAIN, false},
+      // Out of descriptors, buffers or memory.
+      {EMFILE, true}, {ENFILE, true}, {ENOBUFS, true}, {ENOMEM, true},
+      // A listener that is none, or a call made wrong: no accept of this
+      // server's can fail so, but one that did is told and tried again.
+      {EBADF, true}, {EINVAL, true}, {ENOTSOCK, true}, {EFAULT, true},
+      // Other errors some kernels return.
+      {ENOSR, true}, {ESOCKTNOSUPPORT, true}, {EPROTONOSUPPORT, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error));
+    const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault("accept", Number(c.error), "1"));
+    ExpectTheWordList(Fetch(listener_, Get()));
+    const Exit exit = server->Stop();
+    EXPECT_EQ(exit.status, 0);
+    const std::string line =
+        "word-list-server: cannot accept connections (" + std::string(std::strerror(c.error)) + "); trying again shortly\n";
+    EXPECT_EQ(exit.errors, c.said ? line : "");
+  }
+}
+
+// An accept that fails for as long as the condition lasts is tried again
+// about once a pause, not in a loop, and each cause is said once.
+TEST_F(WordListServerFaultTest, AnAcceptThatKeepsFailingIsTriedAgainAtAPace) {
+  const std::string counted = files_.Path("accepts");
+  const std::unique_ptr<ActivatedServer> server =
+      StartFaulty(Fault("accept", Number(EMFILE) + "," + Number(ENOMEM), "1+", counted));
+  const UniqueFd client = Connect(listener_);
+  ASSERT_TRUE(Send(client.get(), Get()));
+  // Some pauses' worth: a spinning server tries thousands of times.
+  std::this_thread::sleep_for(milliseconds(3'500));
+  const Exit exit = server->Stop();
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(exit.errors, "word-list-server: cannot accept connections (" + std::string(std::strerror(EMFILE)) +
+                             "); trying again shortly\n"
+                             "word-list-server: cannot accept connections (" + std::string(std::strerror(ENOMEM)) +
+                             "); trying again shortly\n");
+  FILE* file = std::fopen(counted.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  long accepts = 0;
+  EXPECT_EQ(std::fscanf(file, "%ld", &accepts), 1);
+  std::fclose(file);
+  files_.Written(counted);
+  EXPECT_GE(accepts, 2);
+  EXPECT_LE(accepts, 10) << "tried again without a pause";
+}
+
+// The check of a passed socket failing (libsystemd's fstat and getsockopt
+// of it) is no verdict on the socket: the server says the check failed,
+// and why, and cannot start.
+TEST_F(WordListServerFaultTest, AFailedCheckOfThePassedSocketIsSaid) {
+  struct Case {
+    const char* call;
+    const char* when;
+    int error;
+  };
+  const Case cases[] = {
+      {"fstat", "1", EIO},       {"fstat", "1", ENOMEM},
+      // Its type, then whether it listens.
+      {"getsockopt", "1", ENOBUFS}, {"getsockopt", "2", ENOMEM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " call " + c.when + ": " + std::strerror(c.error));
+    const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault(c.call, Number(c.error), c.when));
+    const Exit exit = server->Wait(kPatience);
+    EXPECT_EQ(exit.status, 2);
+    EXPECT_EQ(exit.errors, "word-list-server: cannot check descriptor 3 that systemd passed: " +
+                               std::string(std::strerror(c.error)) + "\n");
+  }
+}
+
+// A loop that cannot be set up is a server that cannot start.
+TEST_F(WordListServerFaultTest, ALoopThatCannotBeSetUpCannotStart) {
+  // The first epoll_ctl on a socket adds the listener.
+  const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault("epoll_ctl", Number(ENOMEM), "1"));
+  const Exit exit = server->Wait(kPatience);
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_EQ(exit.errors, "word-list-server: epoll_ctl failed: " + std::string(std::strerror(ENOMEM)) + "\n");
+}
+
+// An answer cut short by the server's own failing call: the client gets a
+// reset, not a close it could take for the end, the server says so once,
+// and goes on to answer the next client whole.
+TEST_F(WordListServerFaultTest, AnAnswerCutByAFailingCallIsToldAndReset) {
+  struct Case {
+    const char* call;
+    const char* when;
+    int error;
+    std::string said;
+  };
+  const Case cases[] = {
+      // The listener's add, then the wait for room to send the rest.
+      {"epoll_ctl", "2", ENOMEM, "cannot wait on a connection (" + std::string(std::strerror(ENOMEM)) +
+                                     "); it is dropped"},
+      {"epoll_ctl", "2", ENOSPC, "cannot wait on a connection (" + std::string(std::strerror(ENOSPC)) +
+                                     "); it is dropped"},
+      {"send", "2", EIO, "cannot send an answer (" + std::string(std::strerror(EIO)) + "); the client is dropped"},
+      {"send", "2", ENOBUFS,
+       "cannot send an answer (" + std::string(std::strerror(ENOBUFS)) + "); the client is dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " call " + c.when + ": " + std::strerror(c.error));
+    // The request waits in the socket before the server starts, so that
+    // the answer begins at the accept; a small receive buffer leaves the
+    // rest to wait for room.
+    const UniqueFd client = Connect(listener_, 16 << 10);
+    ASSERT_TRUE(Send(client.get(), Get()));
+    const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault(c.call, Number(c.error), c.when));
+    const Response cut = Parse(ReadToEnd(client.get()));
+    EXPECT_EQ(cut.error, ECONNRESET) << std::strerror(cut.error);
+    EXPECT_LT(cut.body.size(), document_.size());
+    ExpectTheWordList(Fetch(listener_, Get()));
+    const Exit exit = server->Stop();
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.errors, "word-list-server: " + c.said + "\n");
+  }
+}
+
+// A send buffer that cannot be bounded leaves the system's: every client
+// is answered whole, and the server says it once.
+TEST_F(WordListServerFaultTest, AnUnboundedSendBufferIsSaidOnce) {
+  const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault("setsockopt", Number(ENOMEM), "1+"));
+  for (int i = 0; i < 3; ++i) ExpectTheWordList(Fetch(listener_, Get()));
+  const Exit exit = server->Stop();
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(LinesWith(exit.errors, "cannot bound a connection's send buffer (" +
+                                       std::string(std::strerror(ENOMEM)) + "); it keeps the system's\n"),
+            1u)
+      << exit.errors;
+}
+
+// A read of a request that fails ends that connection unanswered; the
+// next client is answered.
+TEST_F(WordListServerFaultTest, AFailedReadEndsOnlyItsConnection) {
+  for (const int error : {EIO, ENOMEM, ECONNRESET}) {
+    SCOPED_TRACE(std::strerror(error));
+    const UniqueFd client = Connect(listener_);
+    ASSERT_TRUE(Send(client.get(), Get()));
+    const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault("recv", Number(error), "1"));
+    const Received first = ReadToEnd(client.get());
+    EXPECT_EQ(first.bytes, "");
+    ExpectTheWordList(Fetch(listener_, Get()));
+    StopQuietly(*server);
   }
 }
 

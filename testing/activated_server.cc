@@ -69,7 +69,8 @@ std::optional<LoopbackListener> LoopbackListener::Open(int family) {
 }
 
 ActivatedServer::ActivatedServer(const std::string& binary, const std::vector<int>& passed,
-                                 const std::vector<std::string>& arguments, Recipient recipient) {
+                                 const std::vector<std::string>& arguments, Recipient recipient,
+                                 const std::vector<std::string>& environment) {
   int errors[2];
   if (pipe2(errors, O_CLOEXEC) != 0) Die("server: pipe2");
   std::vector<std::string> argv_strings = {binary};
@@ -98,6 +99,10 @@ ActivatedServer::ActivatedServer(const std::string& binary, const std::vector<in
       setenv("LISTEN_FDS", std::to_string(passed.size()).c_str(), 1);
       const pid_t named = recipient == Recipient::kTheServer ? getpid() : getppid();
       setenv("LISTEN_PID", std::to_string(named).c_str(), 1);
+    }
+    for (const std::string& variable : environment) {
+      const size_t equals = variable.find('=');
+      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     execv(argv[0], argv.data());
     _exit(127);

@@ -63,9 +63,10 @@ class ActivatedServer {
   // Starts `binary` with `arguments`, `passed` as descriptors 3 on and
   // LISTEN_FDS and LISTEN_PID set for them (neither when `passed` is
   // empty), and nothing else of the test's but its standard streams and
-  // environment. Aborts the test program if the child cannot be made.
+  // environment, with `environment`'s "NAME=value"s added. Aborts the test
+  // program if the child cannot be made.
   ActivatedServer(const std::string& binary, const std::vector<int>& passed, const std::vector<std::string>& arguments,
-                  Recipient recipient = Recipient::kTheServer);
+                  Recipient recipient = Recipient::kTheServer, const std::vector<std::string>& environment = {});
   ~ActivatedServer();
   ActivatedServer(const ActivatedServer&) = delete;
   ActivatedServer& operator=(const ActivatedServer&) = delete;
