@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> lines;
-  names.value().ForEachLineFromTheLast([&](std::string_view before, std::string_view after) {
-    lines.push_back(std::string(before).append(after));
-  });
+  try {
+    names.value().ForEachLineFromTheLast([&](std::string_view before, std::string_view after) {
+      lines.push_back(std::string(before).append(after));
+    });
+  } catch (const std::bad_alloc&) {
+    // As the window says it.
+    std::printf("%s\n", app::kNoMemoryForTheLines);
+    return 1;
+  }
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) std::printf("%s\n", line->c_str());
   return 0;
 }

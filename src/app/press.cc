@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "src/markup/fetch.h"
@@ -58,7 +59,10 @@ size_t Names::most_text_size() const {
   return words_ ? LinesSize(words_->most_words(), keyword_.size(), words_->most_bytes()) : 0;
 }
 
-Result<Names> MakeNames(const std::string& address, const PressInput& input, const http::HttpLimits& limits) {
+namespace {
+
+// MakeNames(), but out of memory throws std::bad_alloc.
+Result<Names> MakeNamesOrThrow(const std::string& address, const PressInput& input, const http::HttpLimits& limits) {
   size_t limit = 0;
   const char* end = input.letter_count.data() + input.letter_count.size();
   const auto [stop, error] = std::from_chars(input.letter_count.data(), end, limit);
@@ -88,6 +92,19 @@ Result<Names> MakeNames(const std::string& address, const PressInput& input, con
                                Megabytes(kMaxNamesText) + " that a press writes at most; use a shorter keyword "
                                "or fewer letters.");
   return Result<Names>::Ok(std::move(names));
+}
+
+}  // namespace
+
+Result<Names> MakeNames(const std::string& address, const PressInput& input, const http::HttpLimits& limits) {
+  try {
+    return MakeNamesOrThrow(address, input, limits);
+  } catch (const std::bad_alloc&) {
+    // Anywhere in the fetch, the word pass or the ordering of the longest
+    // words: no part of a list passes for the whole.
+    return Result<Names>::Fail("Could not make the names from the word list at " + address +
+                               ": the program ran out of memory.");
+  }
 }
 
 }  // namespace app

@@ -33,6 +33,10 @@ inline constexpr char kKeywordBehind[] = "2";
 // pasted text as keyword would freeze the window and exhaust memory.
 inline constexpr size_t kMaxNamesText = size_t{64} << 20;
 
+// What a press says when the lines could not be written for want of
+// memory (Names::ForEachLineFromTheLast() throwing std::bad_alloc).
+inline constexpr char kNoMemoryForTheLines[] = "Could not write the names: the program ran out of memory.";
+
 // What a press reads from the window.
 struct PressInput {
   std::string keyword;                  // used exactly as typed
@@ -85,7 +89,7 @@ class Names {
 // for `input`: one for each word of at most the letter count's code points.
 // Fails with a sentence if the letter count is no whole number, if the
 // fetch fails or the markup is not UTF-8, or if the names would be more
-// than kMaxNamesText bytes of text.
+// than kMaxNamesText bytes of text, or if memory runs out.
 util::Result<Names> MakeNames(const std::string& address, const PressInput& input,
                               const http::HttpLimits& limits = {});
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/press.h"
 #include "src/app/word_list.h"
 #include "testing/http_client_name.h"
 #include "testing/test_http_server.h"
@@ -81,6 +82,14 @@ std::vector<std::string> Fault(const std::string& call, int error, const std::st
           "FAULT_CALL=" + call,
           "FAULT_ERRNO=" + std::to_string(error),
           "FAULT_WHEN=" + when};
+}
+
+// The environment that refuses allocations of at least `size` bytes from
+// the `when`th on.
+std::vector<std::string> MemoryRefused(size_t size, const std::string& when) {
+  std::vector<std::string> environment = Fault("new", ENOMEM, when);
+  environment.push_back("FAULT_SIZE=" + std::to_string(size));
+  return environment;
 }
 
 // A list long enough that its body takes many reads, so that a fault
@@ -181,6 +190,52 @@ TEST_F(PressFaultsTest, AFailedCallIsToldWithTheSystemsReason) {
     EXPECT_EQ(pressed.status, 1) << which << ": " << pressed.out.substr(0, 300);
     // The report's first line; libxml2's messages may follow it.
     EXPECT_EQ(pressed.out.substr(0, pressed.out.find('\n') + 1), Failed(c.cause)) << which;
+  }
+}
+
+// No thread to be had, for any part of the press that starts one (the
+// word pass and the ordering of the words, and the watch over libxml2's
+// client): the press goes on on one thread, with the same names.
+TEST_F(PressFaultsTest, AThreadRefusedLeavesTheNamesAsTheyAre) {
+  struct Case {
+    int error;
+    const char* when;
+  };
+  // Which thread is which depends on the client and on the CPUs the press
+  // may run on; every one of the first three, and all of them, are refused.
+  const Case cases[] = {{EAGAIN, "1"}, {EAGAIN, "2"}, {EAGAIN, "3"}, {EAGAIN, "1+"}, {EPERM, "1+"}};
+  for (const Case& c : cases) {
+    Pressed pressed = Press(address(), Fault("pthread_create", c.error, c.when));
+    const std::string which = std::string("thread ") + c.when + " refused with " + std::strerror(c.error) + ", " +
+                              HttpClientName();
+    EXPECT_EQ(pressed.status, 0) << which << ": " << pressed.out.substr(0, 300);
+    EXPECT_TRUE(pressed.out == names_) << which << ": " << pressed.out.substr(0, 300);
+  }
+}
+
+// Memory refused to the largest allocations, of a MiB or more, which on a
+// list of many short words are the word pass's set of them, then the
+// ordering of its words: the press fails whole, with a sentence, and gives
+// no names (the window keeps the ones it shows).
+TEST_F(PressFaultsTest, MemoryRefusedFailsThePressWhole) {
+  std::string list;
+  for (char a = 'a'; a <= 'z'; ++a)
+    for (char b = 'a'; b <= 'z'; ++b)
+      for (char c = 'a'; c <= 'z'; ++c) list += std::string{a, b, c, '\n'};
+  server_.set_reply(Reply::Ok(list));
+  const std::string made = "Could not make the names from the word list at " + address() +
+                           ": the program ran out of memory.\n";
+  const std::string written = std::string(kNoMemoryForTheLines) + "\n";
+  struct Case {
+    const char* when;
+    const std::string& said;
+  };
+  const Case cases[] = {{"1", made}, {"1+", made}, {"2+", written}};
+  for (const Case& c : cases) {
+    Pressed pressed = Press(address(), MemoryRefused(size_t{1} << 20, c.when));
+    const std::string which = std::string("allocation ") + c.when + " refused, " + HttpClientName();
+    EXPECT_EQ(pressed.status, 1) << which << ": " << pressed.out.substr(0, 300);
+    EXPECT_EQ(pressed.out, c.said) << which;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "src/app/window.h"
 
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -158,7 +159,11 @@ void OnGenerate(Window& window) {
     } catch (const toolkit::Error&) {
       // The widget is gone: nothing of the list is shown.
     }
-    throw;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error(kNoMemoryForTheLines);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "src/http/http_timing.h"
@@ -99,17 +100,27 @@ Result<std::unique_ptr<ConnectionWatch>> ConnectionWatch::Start(std::chrono::ste
 
 ConnectionWatch::ConnectionWatch(std::set<ino_t> sockets_before, std::chrono::steady_clock::duration response_limit,
                                  std::chrono::steady_clock::duration silence_limit)
-    : silence_limit_(silence_limit), sockets_before_(std::move(sockets_before)) {
-  watcher_ = std::thread([this, deadline = std::chrono::steady_clock::now() + response_limit] { Watch(deadline); });
+    : silence_limit_(silence_limit), deadline_(started_ + response_limit), sockets_before_(std::move(sockets_before)) {
+  try {
+    watcher_ = std::thread([this] { Watch(deadline_); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the fetch goes on, held to its limits only
+    // between reads.
+  }
 }
 
 ConnectionWatch::~ConnectionWatch() {
+  if (!watcher_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   stopped_.notify_one();
   watcher_.join();
+}
+
+bool ConnectionWatch::passed() const {
+  return passed_ || (!watcher_.joinable() && std::chrono::steady_clock::now() >= deadline_);
 }
 
 void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {

@@ -5,7 +5,10 @@
 // stream.
 //
 // Sockets that the process had before are left alone. A ConnectionWatch
-// owns the thread that watches; destroying it stops the watch.
+// owns the thread that watches; destroying it stops the watch. Where no
+// thread can be started, nothing shuts a connection down: the client's own
+// wait bounds each read, and the response limit is found passed between
+// reads (passed()).
 //
 // Silence is read off the connection itself (SinceLastReceipt). Where the
 // system does not tell it, no connection is taken for silent, and the
@@ -42,8 +45,9 @@ class ConnectionWatch {
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
-  // Whether the response limit passed and the connections were shut down.
-  bool passed() const { return passed_; }
+  // Whether the response limit passed: the connections were shut down or,
+  // without a watching thread, are to be given up.
+  bool passed() const;
   // Whether a connection was shut down for its silence.
   bool silenced() const { return silenced_; }
 
@@ -77,6 +81,7 @@ class ConnectionWatch {
 
   const std::chrono::steady_clock::duration silence_limit_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  const std::chrono::steady_clock::time_point deadline_;
   std::set<ino_t> sockets_before_;
   std::atomic<bool> passed_{false};
   std::atomic<bool> silenced_{false};

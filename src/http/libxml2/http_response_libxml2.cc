@@ -374,6 +374,11 @@ int HttpResponse::Read(char* buffer, int size) noexcept {
   if (error == ECONNRESET || error == ESHUTDOWN) s.reset = true;
   if (n > 0) {
     s.received += n;
+    // Without a watching thread, the only place the limit is found passed.
+    if (s.watch->passed()) {
+      s.failure = HttpFailure::kTooSlow;
+      return -1;
+    }
     return n;
   }
   if (n < 0) s.read_error = error;
