@@ -19,8 +19,9 @@
 //                count (the word pass's large ones, not every string's)
 //   FAULT_COUNTED  a file that gets, at exit, how many calls counted: to
 //                tell a program that tries again at a pace from one that spins
-// Only calls on internet sockets count (a socket() that would make one, a
-// poll() when one of its descriptors is one, an fstat() of any socket); a
+// Of the calls on descriptors, only those on internet sockets count (a
+// socket() that would make one, a poll() when one of its descriptors is
+// one), and of fstat() those on any socket; a
 // recv() that only peeks is an observer's and counts not. Without
 // FAULT_CALL every call goes straight through.
 #include <dlfcn.h>
