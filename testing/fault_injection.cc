@@ -12,7 +12,8 @@
 //                getsockopt, fstat, pthread_create, or new (operator new,
 //                which throws std::bad_alloc)
 //   FAULT_ERRNO  the errno the call fails with, as a number; "24,12" for
-//                the first failing call with 24, every later one with 12
+//                the first failing call with 24, every later one with 12; for
+//                recv, 0 makes it return 0: the end of the stream
 //   FAULT_WHEN   which of its calls fails, from 1: "2" the second only,
 //                "2+" the second and every one after it
 //   FAULT_SIZE   for new: only allocations of at least this many bytes
@@ -204,7 +205,7 @@ ssize_t sendmsg(int fd, const msghdr* message, int flags) {
 
 ssize_t recv(int fd, void* data, size_t size, int flags) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, int)>("recv");
-  if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return -1;
+  if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return errno == 0 ? 0 : -1;
   return next(fd, data, size, flags);
 }
 

@@ -20,6 +20,7 @@
 #include "src/app/press.h"
 #include "src/app/word_list.h"
 #include "testing/http_client_name.h"
+#include "testing/last_receipt.h"
 #include "testing/test_http_server.h"
 
 using test_support::HttpClientName;
@@ -191,6 +192,26 @@ TEST_F(PressFaultsTest, AFailedCallIsToldWithTheSystemsReason) {
     // The report's first line; libxml2's messages may follow it.
     EXPECT_EQ(pressed.out.substr(0, pressed.out.find('\n') + 1), Failed(c.cause)) << which;
   }
+}
+
+// The stream ending after the first read brought part of the head: told
+// as a head cut short, which libxml2's client, keeping nothing of what it
+// read, cannot tell from an answer that is not HTTP. Where the system does
+// not say whether data came (qemu-user), neither client tells it from no
+// answer at all.
+TEST_F(PressFaultsTest, AHeadCutShortIsToldSo) {
+  // The rest of the status line comes long after its start, so that the
+  // first read brings no more than that, however late it is made.
+  server_.set_reply(Reply{"HTTP/1.", false, std::chrono::milliseconds(0), "1 200 OK\r\n\r\n", std::chrono::seconds(2)});
+  const bool libcurl = std::string(HttpClientName()) == "libcurl";
+  const std::string cause = !test_support::TellsReceivedData()
+                                ? (libcurl ? "the server closed the connection before any answer came"
+                                           : "no HTTP answer came from the server")
+                            : libcurl ? "the server's answer ended part way through its head"
+                                      : "the server's answer was not HTTP, or ended part way through its head";
+  Pressed pressed = Press(address(), Fault("recv", 0, "2"));
+  EXPECT_EQ(pressed.status, 1) << HttpClientName() << ": " << pressed.out.substr(0, 300);
+  EXPECT_EQ(pressed.out.substr(0, pressed.out.find('\n') + 1), Failed(cause)) << HttpClientName();
 }
 
 // No thread to be had, for any part of the press that starts one (the

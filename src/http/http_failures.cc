@@ -43,6 +43,10 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
       return "the server's answer was not HTTP";
     case HttpFailure::kNoHttpAnswer:
       return "no HTTP answer came from the server";
+    case HttpFailure::kHeadCut:
+      return "the server's answer ended part way through its head";
+    case HttpFailure::kNotHttpOrHeadCut:
+      return "the server's answer was not HTTP, or ended part way through its head";
     case HttpFailure::kRedirectNotFollowed:
       return "the server redirected to an address that is not followed (only http:// ones are)";
     case HttpFailure::kRedirectUnreachable:

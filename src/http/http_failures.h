@@ -23,6 +23,8 @@ enum class HttpFailure {
   kClosedBeforeAnswer,   // the server closed the connection before any answer
   kNotHttp,              // what came was no HTTP answer
   kNoHttpAnswer,         // either of the two above, where the system does not tell which
+  kHeadCut,              // the connection ended part way through the answer's head
+  kNotHttpOrHeadCut,     // kNotHttp or kHeadCut, where the client does not tell which
   kRedirectNotFollowed,  // a redirect to an address that is not http://
   kRedirectUnreachable,  // a redirect to a host that could not be resolved or connected to
   kTooManyRedirects,     // more than kMostRedirects

@@ -11,6 +11,7 @@
 // silence limit.
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "src/http/http_failures.h"
 #include "src/http/http_response.h"
@@ -80,10 +82,26 @@ struct HttpResponse::State {
     return CURL_SOCKOPT_OK;
   }
 
-  // Notes that the server sent a line of the head.
-  static size_t OnHeader(char*, size_t, size_t size, void* context) noexcept {
-    static_cast<State*>(context)->heard = std::chrono::steady_clock::now();
+  // Notes that the server sent a line of the head, and whether it was the
+  // empty one that ends a head: a status line begins the next (after a
+  // redirect, or a 100 Continue).
+  static size_t OnHeader(char* line, size_t, size_t size, void* context) noexcept {
+    auto* s = static_cast<State*>(context);
+    s->heard = std::chrono::steady_clock::now();
+    const std::string_view text(line, size);
+    if (text.substr(0, 5) == "HTTP/") s->head_ended = false;
+    if (text == "\r\n" || text == "\n") s->head_ended = true;
+    s->head_began = true;
     return size;
+  }
+
+  // Closes a connection's socket, as libcurl itself would, noting first
+  // whether the latest one received any data: libcurl says only that it
+  // got nothing it could take for an answer.
+  static int OnCloseSocket(void* context, curl_socket_t fd) noexcept {
+    auto* s = static_cast<State*>(context);
+    if (fd == s->socket) s->received_data = ReceivedData(fd);
+    return ::close(fd);
   }
 
   // Takes a piece of the body; pauses the transfer while the last one is
@@ -175,7 +193,8 @@ struct HttpResponse::State {
         if (redirects > 0 && proxy.host.empty()) return HttpFailure::kRedirectUnreachable;
         return os_errno == ECONNREFUSED ? HttpFailure::kRefused : HttpFailure::kNotConnected;
       case CURLE_GOT_NOTHING:
-        return HttpFailure::kClosedBeforeAnswer;
+        // Nothing whole, yet bytes came: the first of a status line.
+        return received_data == true ? HttpFailure::kHeadCut : HttpFailure::kClosedBeforeAnswer;
       case CURLE_SEND_ERROR:
         // The only thing a GET sends is its request.
         return HttpFailure::kNotSent;
@@ -239,6 +258,9 @@ struct HttpResponse::State {
   size_t taken = 0;   // how much of it the parser has taken
   bool paused = false;
   bool got_body = false;
+  bool head_began = false;  // a line of a head came
+  bool head_ended = true;   // the latest head's empty line came
+  std::optional<bool> received_data;  // by the latest connection, once closed
   bool done = false;
   CURLcode result = CURLE_OK;
   long status = 0;
@@ -290,6 +312,8 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
              curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &State::OnSocket) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &s) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &State::OnCloseSocket) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::OnHeader) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s) == CURLE_OK &&
              curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error) == CURLE_OK &&
@@ -331,6 +355,11 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   // With no head, or only that of a redirect it did not follow, there is
   // no response to read; a failure after a head is the body's.
   const bool redirect = s.status >= 300 && s.status < 400;
+  // libcurl takes the end of the stream part way through a head for the
+  // end of a head and of an empty body, or of a body shorter than a length
+  // the head announced.
+  if (s.done && (s.result == CURLE_OK || s.result == CURLE_PARTIAL_FILE) && s.head_began && !s.head_ended)
+    return Made::Fail(Describe(HttpFailure::kHeadCut, limits));
   if (s.done && s.result != CURLE_OK && !s.got_body && (s.status == 0 || redirect)) {
     const HttpFailure cause = s.FailureOf();
     return Made::Fail(Describe(cause, limits, s.FactsFor(cause)));

@@ -319,15 +319,19 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
     return Made::Fail(Describe(HttpFailure::kReadFailed, limits, facts));
   }
   state->head.status = std::max(0, xmlNanoHTTPReturnCode(state->http));
-  if (state->head.status == 0) {
-    // No status line: the client read until the connection ended, which
-    // it does not tell apart from an answer that was not HTTP.
+  if (state->head.status < 100) {
+    // No status line, or one cut before its three digits: the client read
+    // until the connection ended. It keeps nothing of what it read, so an
+    // answer that was not HTTP and a status line cut short look the same.
+    // (A head cut after its status line it takes for a whole one, and the
+    // end of the stream for an empty body: nothing it tells shows that.)
     if (state->Silenced()) return Made::Fail(Describe(HttpFailure::kSilent, limits));
     if (error == ECONNRESET || error == ESHUTDOWN || error == EPIPE)
       return Made::Fail(Describe(HttpFailure::kResetBeforeAnswer, limits));
     const std::optional<bool> received = state->watch->ReceivedData();
     if (!received) return Made::Fail(Describe(HttpFailure::kNoHttpAnswer, limits));
-    return Made::Fail(Describe(*received ? HttpFailure::kNotHttp : HttpFailure::kClosedBeforeAnswer, limits));
+    return Made::Fail(
+        Describe(*received ? HttpFailure::kNotHttpOrHeadCut : HttpFailure::kClosedBeforeAnswer, limits));
   }
   const char* redirected = xmlNanoHTTPRedir(state->http);
   state->head.address = redirected != nullptr ? redirected : address;
