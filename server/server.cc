@@ -76,17 +76,18 @@ std::string Failed(const char* what) { return std::string(what) + " failed: " + 
 // otherwise get a line for each try, and a second cause would go unsaid.
 class OncePerCause {
  public:
-  // Writes `what` with the cause's words, unless this cause was told.
+  // Writes `what`, a format with one %s, with the cause's words, unless
+  // this cause was told.
   void Tell(const char* what, int error) {
-    for (size_t i = 0; i < told_count_; ++i)
-      if (told_[i] == error) return;
-    if (told_count_ < std::size(told_)) told_[told_count_++] = error;
+    // Linux's errnos are all below 256; any other shares the last place.
+    bool& told = told_[std::clamp(error, 0, static_cast<int>(std::size(told_)) - 1)];
+    if (told) return;
+    told = true;
     std::fprintf(stderr, what, std::strerror(error));
   }
 
  private:
-  int told_[16] = {};
-  size_t told_count_ = 0;
+  bool told_[256] = {};
 };
 
 }  // namespace
