@@ -59,7 +59,7 @@ struct Limits {
 // rest less a few spare, at least 1 and at most kMostConnections.
 size_t ConnectionsWithin(uint64_t descriptors, size_t held);
 
-// Why Serve() returned.
+// Why Server::Run() returned.
 enum class Ending { kIdle, kTerminated };
 
 // The server's loop over its listening sockets, made ready: the epoll set

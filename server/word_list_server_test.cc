@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -205,6 +206,19 @@ bool ClosedWithin(int fd, milliseconds limit) {
     } else if (left.count() == 0) {
       return false;
     }
+  }
+}
+
+// Whether the connection `fd` has been reset within `limit`, its data left
+// unread meanwhile.
+bool ResetWithin(int fd, milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
   }
 }
 
@@ -855,6 +869,9 @@ TEST_F(WordListServerFaultTest, AnAnswerCutByAFailingCallIsToldAndReset) {
     const UniqueFd client = Connect(listener_, 16 << 10);
     ASSERT_TRUE(Send(client.get(), Get()));
     const std::unique_ptr<ActivatedServer> server = StartFaulty(Fault(c.call, Number(c.error), c.when));
+    // Reading only once the server has given up, so that a client taking
+    // the answer as fast as it comes never spares the server its wait.
+    EXPECT_TRUE(ResetWithin(client.get(), kPatience));
     const Response cut = Parse(ReadToEnd(client.get()));
     EXPECT_EQ(cut.error, ECONNRESET) << std::strerror(cut.error);
     EXPECT_LT(cut.body.size(), document_.size());
