@@ -25,6 +25,10 @@
 // one), and of fstat() those on any socket; a
 // recv() that only peeks is an observer's and counts not. Without
 // FAULT_CALL every call goes straight through.
+// Each call is defined under its own name, whatever the build asks of file
+// offsets and times, which would rename fstat to fstat64 and clash.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
