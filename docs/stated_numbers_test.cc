@@ -140,11 +140,11 @@ const std::vector<Statement>& Statements() {
       {"docs/word-list.md", "no whole request within ([0-9]+) s|takes nothing of the answer for ([0-9]+) s",
        "server::kClientTimeoutSeconds", Number(server::kClientTimeoutSeconds)},
       {"docs/word-list.md", "less a few spare, up to ([0-9,]+)|([0-9,]+) connections' heads",
-       "server::kMostConnections", Number(server::kMostConnections)},
+       "server::kMostHeldOpen", Number(server::kMostHeldOpen)},
       {"docs/word-list.md",
        "answers ([0-9]+) connections at once|while ([0-9]+) are being answered|one of the ([0-9]+) whose|"
        "([0-9]+) answers' queues",
-       "server::kMostAnswering", Number(server::kMostAnswering)},
+       "server::kMostAnsweredAtOnce", Number(server::kMostAnsweredAtOnce)},
       {"docs/word-list.md", "the answer for ([0-9]+) s loses its turn|a fetch up for ([0-9]+) s at most",
        "server::kStalled", Seconds(server::kStalled)},
       {"docs/word-list.md", "a request's head is at most ([0-9]+) KiB", "server::kMaxHeadSize",

@@ -277,7 +277,7 @@ class Server::Loop {
 
   // Answers the connections waiting for their turn, the latest first (a
   // client that has just come is the one most likely still there), while
-  // fewer than kMostAnswering are answered, or one of those has taken
+  // fewer than kMostAnsweredAtOnce are answered, or one of those has taken
   // nothing for kStalled and is dropped to make room.
   void GiveTurns(Clock::time_point now) {
     size_t answering = 0;
@@ -289,7 +289,7 @@ class Server::Loop {
         if (slot.connection && slot.connection->waiting_for_turn() && (next == nullptr || WaitedLonger(*next, slot)))
           next = &slot;
       if (next == nullptr) return;
-      if (answering >= kMostAnswering) {
+      if (answering >= kMostAnsweredAtOnce) {
         Slot* stalled = LongestStalled();
         if (stalled == nullptr || now - stalled->connection->waiting_since() < kStalled) return;
         Drop(*stalled, now);
@@ -368,7 +368,7 @@ class Server::Loop {
 size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
   const uint64_t reserved = held + kSpareDescriptors;
   if (descriptors <= reserved) return 1;
-  return static_cast<size_t>(std::min<uint64_t>(descriptors - reserved, kMostConnections));
+  return static_cast<size_t>(std::min<uint64_t>(descriptors - reserved, kMostHeldOpen));
 }
 
 Result<std::unique_ptr<Server>> Server::Start(std::vector<UniqueFd> listeners, const Site& site,

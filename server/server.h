@@ -28,15 +28,16 @@
 
 namespace server {
 
-// The most connections open at once, whatever the descriptor limit: each
-// may hold a head of up to kMaxHeadSize bytes, 8 MiB in all.
-inline constexpr size_t kMostConnections = 1024;
+// The most connections held open at once, whatever the descriptor limit:
+// each may hold a head of up to kMaxHeadSize bytes, 8 MiB in all. Of them,
+// at most kMostAnsweredAtOnce are answered at a time.
+inline constexpr size_t kMostHeldOpen = 1024;
 
 // The most connections answered at once. Each one's answer takes up to
 // its socket's send buffer in the kernel (kSendBuffer in server.cc, some
 // 300 KiB), some 20 MiB in all, which with the list stays well within the
 // service's MemoryMax=64M.
-inline constexpr size_t kMostAnswering = 64;
+inline constexpr size_t kMostAnsweredAtOnce = 64;
 
 // How long an answered client must have taken nothing before a connection
 // waiting for its turn takes that turn and the client is dropped.
@@ -56,7 +57,7 @@ struct Limits {
 
 // How many connections the server holds at once with a descriptor limit
 // of `descriptors`, when it holds `held` descriptors besides them: the
-// rest less a few spare, at least 1 and at most kMostConnections.
+// rest less a few spare, at least 1 and at most kMostHeldOpen.
 size_t ConnectionsWithin(uint64_t descriptors, size_t held);
 
 // Why Server::Run() returned.

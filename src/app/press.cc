@@ -16,7 +16,8 @@ namespace app {
 
 namespace {
 
-std::string Megabytes(size_t bytes) {
+// `bytes` in MiB, to a tenth, such as "64.0 MiB".
+std::string Mebibytes(size_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
   return text;
@@ -88,8 +89,8 @@ Result<Names> MakeNamesOrThrow(const std::string& address, const PressInput& inp
   Names names(input.keyword, input.position, std::move(words.value()));
   const size_t size = names.most_text_size() > kMaxNamesText ? names.text_size() : 0;
   if (size > kMaxNamesText)
-    return Result<Names>::Fail("The names would be " + Megabytes(size) + " of text, more than the " +
-                               Megabytes(kMaxNamesText) + " that a press writes at most; use a shorter keyword "
+    return Result<Names>::Fail("The names would be " + Mebibytes(size) + " of text, more than the " +
+                               Mebibytes(kMaxNamesText) + " that a press writes at most; use a shorter keyword "
                                "or fewer letters.");
   return Result<Names>::Ok(std::move(names));
 }

@@ -22,8 +22,8 @@ namespace words {
 namespace {
 
 // The bytes after which a token starts, whatever came before: the
-// separators of one byte that no longer separator holds except as its
-// last byte. (Not ';', with which "; " begins.)
+// separators of one byte that are no byte of a longer separator but its
+// last. So not ';', which begins "; ".
 constexpr std::array<bool, 256> MakeTokenStartsAfter() {
   std::array<bool, 256> table{};
   for (std::string_view separator : kSeparators)
