@@ -43,8 +43,7 @@ double TimeBareInserts(Tk& tk, const Placement& where, const std::vector<std::st
   values.reserve(lines.size());
   for (const std::string& line : lines) values.emplace_back(toolkit::NewText(line));
   const std::string index = at == InsertAt::kEnd ? "end" : "1.0";
-  Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"),
-                      interpreter.Word(index), nullptr};
+  Tcl_Obj* words[] = {interpreter.Word(text.path()), interpreter.Word("insert"), interpreter.Word(index), nullptr};
   auto insert = [&](const TclValue& value) {
     words[3] = value.get();
     if (toolkit::CallCommandProcedure(command, interp, 4, words) != TCL_OK) interpreter.ThrowResult();

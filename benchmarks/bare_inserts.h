@@ -6,8 +6,8 @@
 // For the benchmark only; the program never links it. It reaches Tcl only
 // through the toolkit's interpreter (toolkit/interpreter.h), as the
 // toolkit's own handles do.
-#ifndef DOMAIN_NAMES_BARE_INSERTS_H_
-#define DOMAIN_NAMES_BARE_INSERTS_H_
+#ifndef DOMAIN_NAMES_BENCHMARKS_BARE_INSERTS_H_
+#define DOMAIN_NAMES_BENCHMARKS_BARE_INSERTS_H_
 
 #include <string>
 #include <vector>
@@ -25,4 +25,4 @@ enum class InsertAt { kEnd, kStartLastFirst };
 double TimeBareInserts(toolkit::Tk& tk, const toolkit::Placement& where, const std::vector<std::string>& lines,
                        InsertAt at = InsertAt::kEnd);
 
-#endif  // DOMAIN_NAMES_BARE_INSERTS_H_
+#endif  // DOMAIN_NAMES_BENCHMARKS_BARE_INSERTS_H_

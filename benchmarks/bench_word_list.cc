@@ -10,7 +10,6 @@ Result<std::string> AsciiEntries(const std::string& file) {
   if (!in) return Result<std::string>::Fail("cannot read " + file);
   std::string body, line;
   while (std::getline(in, line))
-    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; }))
-      body += line + "\n";
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; })) body += line + "\n";
   return Result<std::string>::Ok(std::move(body));
 }

@@ -67,8 +67,7 @@ double Time(Work&& work) {
 }
 
 struct Figures {
-  double libxml2 = 1e9, words = 1e9, tk_inserts = 1e9, tk_inserts_at_start = 1e9, our_inserts = 1e9,
-         press = 1e9;
+  double libxml2 = 1e9, words = 1e9, tk_inserts = 1e9, tk_inserts_at_start = 1e9, our_inserts = 1e9, press = 1e9;
   size_t lines = 0, markup = 0, libxml2_peak = 0, press_peak = 0;
   // Each run's press beside that same run's libxml2 stage and Tk's inserts:
   // the machine's speed swings from one minute to the next, and the best
@@ -142,16 +141,14 @@ int main(int argc, char** argv) {
     for (const std::string& word : words) lines.push_back(kKeyword + word + "\n");
     const double tk_inserts = TimeBareInserts(tk, app::layout::kNamesText, lines);
     Best(&f.tk_inserts, tk_inserts);
-    const double tk_inserts_at_start =
-        TimeBareInserts(tk, app::layout::kNamesText, lines, InsertAt::kStartLastFirst);
+    const double tk_inserts_at_start = TimeBareInserts(tk, app::layout::kNamesText, lines, InsertAt::kStartLastFirst);
     Best(&f.tk_inserts_at_start, tk_inserts_at_start);
     std::vector<std::string>().swap(lines);
     window.names_text.erase("1.0", "end");
     Best(&f.our_inserts, Time([&] {
-           const toolkit::TextPrepender lines(window.names_text);
-           for (auto word = words.rbegin(); word != words.rend(); ++word)
-             lines.prepend({kKeyword, *word, "\n"});
-         }));
+      const toolkit::TextPrepender lines(window.names_text);
+      for (auto word = words.rbegin(); word != words.rend(); ++word) lines.prepend({kKeyword, *word, "\n"});
+    }));
     std::vector<std::string>().swap(words);
 
     // The whole press, in the window, through the button.
@@ -180,28 +177,31 @@ int main(int argc, char** argv) {
   std::printf("  libxml2 fetch+parse+serialise  %8.1f ms\n", f.libxml2 * 1e3);
   std::printf("  Tk's own inserts, bare widget  %8.1f ms   (%.2f us per line)\n", f.tk_inserts * 1e3,
               f.tk_inserts * 1e6 / static_cast<double>(f.lines));
-  std::printf("    the same at the start, last   %8.1f ms   (%.2f us per line; how the window writes)\n"
-              "    line first\n",
-              f.tk_inserts_at_start * 1e3, f.tk_inserts_at_start * 1e6 / static_cast<double>(f.lines));
+  std::printf(
+      "    the same at the start, last   %8.1f ms   (%.2f us per line; how the window writes)\n"
+      "    line first\n",
+      f.tk_inserts_at_start * 1e3, f.tk_inserts_at_start * 1e6 / static_cast<double>(f.lines));
   std::printf("  our word pass                  %8.1f ms\n", f.words * 1e3);
   std::printf("  our inserts                    %8.1f ms   (%.2f us per line)\n", f.our_inserts * 1e3,
               f.our_inserts * 1e6 / static_cast<double>(f.lines));
-  std::printf("  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f;\n"
-              "                                              the median of each run's own ratio: %.2f;\n"
-              "                                              with Tk's inserts at the start: %.2f,\n"
-              "                                              median %.2f)\n",
-              f.press * 1e3, f.press / floor, kPressTarget, Median(f.press_ratios),
-              f.press / (f.libxml2 + f.tk_inserts_at_start), Median(f.press_ratios_at_start));
+  std::printf(
+      "  whole press                    %8.1f ms   (%.2f x libxml2 + Tk's inserts, target <= %.2f;\n"
+      "                                              the median of each run's own ratio: %.2f;\n"
+      "                                              with Tk's inserts at the start: %.2f,\n"
+      "                                              median %.2f)\n",
+      f.press * 1e3, f.press / floor, kPressTarget, Median(f.press_ratios),
+      f.press / (f.libxml2 + f.tk_inserts_at_start), Median(f.press_ratios_at_start));
   std::printf("  libxml2's own peak heap        %8.1f MB   (%.2f x the markup)\n",
               static_cast<double>(f.libxml2_peak) / 1e6,
               static_cast<double>(f.libxml2_peak) / static_cast<double>(f.markup));
-  std::printf("  peak heap of a press           %8.1f MB   (%.2f x the markup, %.2f x libxml2's own peak,\n"
-              "                                              target <= %.2f; the server's memory is another\n"
-              "                                              process's)\n",
-              static_cast<double>(f.press_peak) / 1e6,
-              static_cast<double>(f.press_peak) / static_cast<double>(f.markup),
-              static_cast<double>(f.press_peak) / static_cast<double>(f.libxml2_peak), kPeakTarget);
-  std::printf("The targets are the project's own: a press may cost at most 5%% more time than what libxml2\n"
-              "and Tk cost by themselves, and hold at most 10%% more at its peak than libxml2 alone holds.\n");
+  std::printf(
+      "  peak heap of a press           %8.1f MB   (%.2f x the markup, %.2f x libxml2's own peak,\n"
+      "                                              target <= %.2f; the server's memory is another\n"
+      "                                              process's)\n",
+      static_cast<double>(f.press_peak) / 1e6, static_cast<double>(f.press_peak) / static_cast<double>(f.markup),
+      static_cast<double>(f.press_peak) / static_cast<double>(f.libxml2_peak), kPeakTarget);
+  std::printf(
+      "The targets are the project's own: a press may cost at most 5%% more time than what libxml2\n"
+      "and Tk cost by themselves, and hold at most 10%% more at its peak than libxml2 alone holds.\n");
   return 0;
 }

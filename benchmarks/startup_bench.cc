@@ -5,8 +5,6 @@
 // (the command exits, or maps no such window within 30 s); 2 on a usage or
 // display error. For ./bench --startup, which sets the program beside a bare
 // wish of the same Tk.
-#include "testing/window_tool/window_titles.h"
-
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/window_tool/window_titles.h"
 
 namespace {
 
@@ -67,9 +67,7 @@ std::optional<double> TimeOneStart(Display* display, const std::string& title, c
   }
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
-  if (!took)
-    std::fprintf(stderr, "startup-bench: %s showed no window \"%s\" within 30 s\n", command[0],
-                 title.c_str());
+  if (!took) std::fprintf(stderr, "startup-bench: %s showed no window \"%s\" within 30 s\n", command[0], title.c_str());
   return took;
 }
 

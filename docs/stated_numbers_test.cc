@@ -5,6 +5,7 @@
 // (What CMake configures, such as the manual page, the AppStream metadata
 // and the units, takes its numbers from the same sources when it is made.)
 
+#include <gtest/gtest.h>
 #include <regex.h>
 
 #include <cctype>
@@ -15,8 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "server/options.h"
 #include "server/request.h"
@@ -31,10 +30,11 @@ namespace {
 
 // One statement of a number: where it is stated, and what states it.
 struct Statement {
-  const char* file;     // from the source tree's top
-  const char* pattern;  // each place that states it (POSIX's extended syntax); the first group that matched is the number
-  const char* source;   // a constant, or a file of the source tree that says it
-  std::string value;    // the constant's value, as the text writes it
+  const char* file;  // from the source tree's top
+  const char*
+      pattern;  // each place that states it (POSIX's extended syntax); the first group that matched is the number
+  const char* source;                    // a constant, or a file of the source tree that says it
+  std::string value;                     // the constant's value, as the text writes it
   const char* source_pattern = nullptr;  // in a source file: where it says it, in its first group
 };
 
@@ -139,8 +139,8 @@ const std::vector<Statement>& Statements() {
        Number(server::kClientTimeoutSeconds)},
       {"docs/word-list.md", "no whole request within ([0-9]+) s|takes nothing of the answer for ([0-9]+) s",
        "server::kClientTimeoutSeconds", Number(server::kClientTimeoutSeconds)},
-      {"docs/word-list.md", "less a few spare, up to ([0-9,]+)|([0-9,]+) connections' heads",
-       "server::kMostHeldOpen", Number(server::kMostHeldOpen)},
+      {"docs/word-list.md", "less a few spare, up to ([0-9,]+)|([0-9,]+) connections' heads", "server::kMostHeldOpen",
+       Number(server::kMostHeldOpen)},
       {"docs/word-list.md",
        "answers ([0-9]+) connections at once|while ([0-9]+) are being answered|one of the ([0-9]+) whose|"
        "([0-9]+) answers' queues",
@@ -149,9 +149,9 @@ const std::vector<Statement>& Statements() {
        "server::kStalled", Seconds(server::kStalled)},
       {"docs/word-list.md", "a request's head is at most ([0-9]+) KiB", "server::kMaxHeadSize",
        InUnits(server::kMaxHeadSize, 1024)},
-      {"docs/word-list.md", "a send buffer of ([0-9]+) KiB", "server/server.cc", "",
-       "kSendBuffer = ([0-9]+) << 10;"},
-      {"docs/word-list.md", "MemoryMax=([[:alnum:]]+)", "data/word-list.service.in", "", "\nMemoryMax=([[:alnum:]]+)\n"},
+      {"docs/word-list.md", "a send buffer of ([0-9]+) KiB", "server/server.cc", "", "kSendBuffer = ([0-9]+) << 10;"},
+      {"docs/word-list.md", "MemoryMax=([[:alnum:]]+)", "data/word-list.service.in", "",
+       "\nMemoryMax=([[:alnum:]]+)\n"},
       {"server/server.h", "MemoryMax=([[:alnum:]]+)", "data/word-list.service.in", "", "\nMemoryMax=([[:alnum:]]+)\n"},
 
       // The fetch's limits.
@@ -161,15 +161,13 @@ const std::vector<Statement>& Statements() {
        "http::timing::kResponse", Seconds(http::timing::kResponse)},
       {"docs/press.md", "at most ([0-9]+) redirects|more than ([0-9]+) redirects", "http::kMostRedirects",
        Number(http::kMostRedirects)},
-      {"docs/press.md", "up to ([0-9]+) times in a row", "http::kMostInterruptions",
-       Number(http::kMostInterruptions)},
+      {"docs/press.md", "up to ([0-9]+) times in a row", "http::kMostInterruptions", Number(http::kMostInterruptions)},
 
       // The words and the names.
       {"README.md", "on ([0-9]+) fixed separators", "words::kSeparators", Number(words::kSeparators.size())},
       {"docs/press.md", "on ([0-9]+) fixed separators", "words::kSeparators", Number(words::kSeparators.size())},
       {"README.md", "at most ([0-9]+) MiB of text", "app::kMaxNamesText", InUnits(app::kMaxNamesText, 1 << 20)},
-      {"docs/press.md", "more than ([0-9]+) MiB of text", "app::kMaxNamesText",
-       InUnits(app::kMaxNamesText, 1 << 20)},
+      {"docs/press.md", "more than ([0-9]+) MiB of text", "app::kMaxNamesText", InUnits(app::kMaxNamesText, 1 << 20)},
       {"README.md", "of fixed size \\(([0-9]+ × [0-9]+)[,)]", "app::layout::kWindow",
        std::to_string(app::layout::kWindow.width) + " × " + std::to_string(app::layout::kWindow.height)},
 
@@ -179,10 +177,10 @@ const std::vector<Statement>& Statements() {
       {"docs/word-list.md",
        "localhost:([0-9]+)|127\\.0\\.0\\.1:([0-9]+)|\\[::1\\]:([0-9]+)|Why port ([0-9]+)|holds port ([0-9]+)",
        "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
-      {"scripts/serve-wordlist", "localhost:([0-9]+)/", "CMakeLists.txt", "",
-       "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
+      {"scripts/serve-wordlist", "localhost:([0-9]+)/", "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
       {"README.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "", "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
-      {"docs/press.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "", "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
+      {"docs/press.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "",
+       "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
       {"docs/word-list.md", "localhost:[0-9]+(/[^[:space:]`]+)|`GET (/[^[:space:]`]+)", "CMakeLists.txt", "",
        "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
 
@@ -196,7 +194,8 @@ const std::vector<Statement>& Statements() {
        "set\\(REQUEST_FUZZ_SECONDS ([0-9]+) CACHE"},
       {"docs/checks.md", "and ([0-9]+) s of the server's reading of requests", "fuzz/CMakeLists.txt", "",
        "set\\(REQUEST_FUZZ_SECONDS ([0-9]+) CACHE"},
-      {"docs/checks.md", "its tests and ([0-9]+) s of fuzzing", "test", "", "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)"},
+      {"docs/checks.md", "its tests and ([0-9]+) s of fuzzing", "test", "",
+       "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)"},
       {"docs/architectures.md", "a ([0-9]+)-second fuzzing run", "test", "",
        "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)"},
   };
@@ -225,8 +224,8 @@ TEST_P(StatedNumberTest, IsItsSources) {
   ASSERT_TRUE(stating.ok()) << "Not a pattern: " << statement.pattern;
   const auto statements = stating.Matches(Unwrapped(Read(statement.file)));
   for (const auto& [whole, number] : statements)
-    EXPECT_EQ(number, value) << statement.file << " says \"" << whole << "\" where " << statement.source
-                             << " says " << value;
+    EXPECT_EQ(number, value) << statement.file << " says \"" << whole << "\" where " << statement.source << " says "
+                             << value;
   EXPECT_FALSE(statements.empty()) << statement.file << " no longer says anything that /" << statement.pattern
                                    << "/ finds: where it still states " << statement.source << " (" << value
                                    << "), have the pattern find it; else drop the row";

@@ -108,8 +108,8 @@ void CheckHosts(std::string_view head, const Verdict& verdict) {
   size_t hosts = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string_view name = lines[i].substr(0, lines[i].find(':'));
-    if (name.size() == 4 && std::equal(name.begin(), name.end(), "host",
-                                       [](char a, char b) { return (a | 0x20) == b; }))
+    if (name.size() == 4 &&
+        std::equal(name.begin(), name.end(), "host", [](char a, char b) { return (a | 0x20) == b; }))
       ++hosts;
   }
   const bool one_dot_zero = lines[0].size() >= 8 && lines[0].substr(lines[0].size() - 8) == "HTTP/1.0";

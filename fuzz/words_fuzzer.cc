@@ -11,9 +11,9 @@
 #include "testing/words_reference.h"
 
 using util::Result;
+using words::kAnyLength;
 using words::WordCollector;
 using words::Words;
-using words::kAnyLength;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -13,7 +13,7 @@
 namespace server {
 
 struct Answer {
-  std::string prefix;  // the head, and an error's body unless head_only
+  std::string prefix;          // the head, and an error's body unless head_only
   bool with_document = false;  // the document follows the prefix
 };
 

@@ -18,8 +18,7 @@ constexpr size_t kLingerReadsPerCall = 16;
 
 }  // namespace
 
-Connection::Connection(util::UniqueFd socket, const Site& site, const ClientTimes& times,
-                       Clock::time_point now)
+Connection::Connection(util::UniqueFd socket, const Site& site, const ClientTimes& times, Clock::time_point now)
     : socket_(std::move(socket)), site_(site), times_(times), deadline_(now + times.timeout), waiting_since_(now) {}
 
 Connection::Wait Connection::Advance(Clock::time_point now) {
@@ -96,8 +95,7 @@ void Connection::Send(Clock::time_point now) {
   while (sent_ < prefix.size() + body_size) {
     iovec parts[2];
     int count = 0;
-    if (sent_ < prefix.size())
-      parts[count++] = {const_cast<char*>(prefix.data()) + sent_, prefix.size() - sent_};
+    if (sent_ < prefix.size()) parts[count++] = {const_cast<char*>(prefix.data()) + sent_, prefix.size() - sent_};
     if (body_size > 0) {
       const size_t from = sent_ > prefix.size() ? sent_ - prefix.size() : 0;
       parts[count++] = {const_cast<char*>(site_.document.data()) + from, body_size - from};

@@ -101,8 +101,8 @@ class Connection {
   Stage stage_ = Stage::kReading;
   Clock::time_point deadline_;
   Clock::time_point waiting_since_;
-  std::string received_;  // the head so far
-  HeadScanner scanner_;   // over received_
+  std::string received_;                         // the head so far
+  HeadScanner scanner_;                          // over received_
   Verdict verdict_{Status::kBadRequest, false};  // once the head is read
   Answer answer_;
   size_t sent_ = 0;  // of the prefix and the document, in that order

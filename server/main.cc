@@ -41,8 +41,9 @@ Result<std::vector<UniqueFd>> PassedListeners() {
   const int count = sd_listen_fds(1);
   if (count < 0) return Listeners::Fail(std::string("cannot take the passed sockets: ") + std::strerror(-count));
   if (count == 0)
-    return Listeners::Fail("no listening socket was passed; it is started by systemd's socket unit, "
-                           "which listens for it");
+    return Listeners::Fail(
+        "no listening socket was passed; it is started by systemd's socket unit, "
+        "which listens for it");
   std::vector<UniqueFd> listeners;
   for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + count; ++fd) listeners.emplace_back(fd);
   for (const UniqueFd& listener : listeners) {

@@ -68,8 +68,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments) {
   }
   if (options.help) return Result<Options>::Ok(std::move(options));
   if (operands.size() != 2)
-    return Result<Options>::Fail("expected a URL path and a file, got " + std::to_string(operands.size()) +
-                                 " operand" + (operands.size() == 1 ? "" : "s"));
+    return Result<Options>::Fail("expected a URL path and a file, got " + std::to_string(operands.size()) + " operand" +
+                                 (operands.size() == 1 ? "" : "s"));
   options.url_path = operands[0];
   options.file = operands[1];
   return Result<Options>::Ok(std::move(options));

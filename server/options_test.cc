@@ -20,7 +20,8 @@ TEST(OptionsTest, ReadsTheOperandsAndTheSeconds) {
       {{"/words.txt", "/srv/words"}, milliseconds(60'000), milliseconds(10'000)},
       {{"--idle-exit=1", "/words.txt", "/srv/words"}, milliseconds(1'000), milliseconds(10'000)},
       {{"/words.txt", "--client-timeout=0.5", "/srv/words"}, milliseconds(60'000), milliseconds(500)},
-      {{"--idle-exit=.25", "--client-timeout=86400", "/words.txt", "/srv/words"}, milliseconds(250),
+      {{"--idle-exit=.25", "--client-timeout=86400", "/words.txt", "/srv/words"},
+       milliseconds(250),
        milliseconds(86'400'000)},
       // Rounded up: a timeout never comes before what was asked.
       {{"--idle-exit=0.001", "/words.txt", "/srv/words"}, milliseconds(1), milliseconds(10'000)},

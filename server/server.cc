@@ -371,8 +371,7 @@ size_t ConnectionsWithin(uint64_t descriptors, size_t held) {
   return static_cast<size_t>(std::min<uint64_t>(descriptors - reserved, kMostHeldOpen));
 }
 
-Result<std::unique_ptr<Server>> Server::Start(std::vector<UniqueFd> listeners, const Site& site,
-                                              const Limits& limits) {
+Result<std::unique_ptr<Server>> Server::Start(std::vector<UniqueFd> listeners, const Site& site, const Limits& limits) {
   auto loop = std::make_unique<Loop>(std::move(listeners), site, limits);
   if (const std::string failure = loop->SetUp(); !failure.empty())
     return Result<std::unique_ptr<Server>>::Fail(failure);

@@ -197,8 +197,8 @@ bool ClosedWithin(int fd, milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   char buffer[65536];
   for (;;) {
-    const auto left = std::max(
-        milliseconds(0), std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
+    const auto left = std::max(milliseconds(0),
+                               std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now()));
     pollfd ready{fd, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
       const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -425,8 +425,8 @@ TEST_F(WordListServerTest, DropsAClientThatTakesLongerThanTheClientTimeout) {
   const struct {
     const char* name;
     Lingerer::Kind kind;
-  } cases[] = {{"silent", Lingerer::kSilent}, {"trickling", Lingerer::kTrickling},
-               {"not reading", Lingerer::kNotReading}};
+  } cases[] = {
+      {"silent", Lingerer::kSilent}, {"trickling", Lingerer::kTrickling}, {"not reading", Lingerer::kNotReading}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The server exits when idle, which it is only once it has dropped
@@ -521,9 +521,8 @@ class Crowd {
 const struct {
   const char* name;
   Lingerer::Kind kind;
-} kStallingKinds[] = {{"silent", Lingerer::kSilent},
-                      {"trickling", Lingerer::kTrickling},
-                      {"not reading", Lingerer::kNotReading}};
+} kStallingKinds[] = {
+    {"silent", Lingerer::kSilent}, {"trickling", Lingerer::kTrickling}, {"not reading", Lingerer::kNotReading}};
 
 TEST_F(WordListServerTest, AFetchIsServedBesideHundredsOfStallingClients) {
   // Far more than the server answers at once (64), as many as the
@@ -707,7 +706,6 @@ TEST_F(WordListServerTest, RefusesToStartWithoutWhatItNeeds) {
   }
 }
 
-
 // The environment that preloads the fault library to fail `call`'s calls
 // from the `when`th ("2", or "2+" for that one and all after it) with
 // `errors` ("24", or "24,12": the first with 24, the later ones with 12),
@@ -718,8 +716,8 @@ std::vector<std::string> Fault(const std::string& call, const std::string& error
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> environment = {
       std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
-      "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
-      "FAULT_CALL=" + call, "FAULT_ERRNO=" + errors, "FAULT_WHEN=" + when};
+      "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0", "FAULT_CALL=" + call,
+      "FAULT_ERRNO=" + errors, "FAULT_WHEN=" + when};
   if (!counted.empty()) environment.push_back("FAULT_COUNTED=" + counted);
   return environment;
 }
@@ -757,18 +755,35 @@ TEST_F(WordListServerFaultTest, EachFailureOfAcceptIsRiddenOut) {
   };
   const Case cases[] = {
       // Of the connection taken, or of the network (Linux passes those on).
-      {ECONNABORTED, false}, {EPROTO, false}, {EPERM, false}, {ENETDOWN, false}, {ENOPROTOOPT, false},
-      {EHOSTDOWN, false}, {ENONET, false}, {EHOSTUNREACH, false}, {EOPNOTSUPP, false}, {ENETUNREACH, false},
+      {ECONNABORTED, false},
+      {EPROTO, false},
+      {EPERM, false},
+      {ENETDOWN, false},
+      {ENOPROTOOPT, false},
+      {EHOSTDOWN, false},
+      {ENONET, false},
+      {EHOSTUNREACH, false},
+      {EOPNOTSUPP, false},
+      {ENETUNREACH, false},
       {ETIMEDOUT, false},
       // Interrupted, or nothing to take after all: simply tried again.
-      {EINTR, false}, {EAGAIN, false},
+      {EINTR, false},
+      {EAGAIN, false},
       // Out of descriptors, buffers or memory.
-      {EMFILE, true}, {ENFILE, true}, {ENOBUFS, true}, {ENOMEM, true},
+      {EMFILE, true},
+      {ENFILE, true},
+      {ENOBUFS, true},
+      {ENOMEM, true},
       // A listener that is none, or a call made wrong: no accept of this
       // server's can fail so, but one that did is told and tried again.
-      {EBADF, true}, {EINVAL, true}, {ENOTSOCK, true}, {EFAULT, true},
+      {EBADF, true},
+      {EINVAL, true},
+      {ENOTSOCK, true},
+      {EFAULT, true},
       // Other errors some kernels return.
-      {ENOSR, true}, {ESOCKTNOSUPPORT, true}, {EPROTONOSUPPORT, true},
+      {ENOSR, true},
+      {ESOCKTNOSUPPORT, true},
+      {EPROTONOSUPPORT, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
@@ -776,8 +791,8 @@ TEST_F(WordListServerFaultTest, EachFailureOfAcceptIsRiddenOut) {
     ExpectTheWordList(Fetch(listener_, Get()));
     const Exit exit = server->Stop();
     EXPECT_EQ(exit.status, 0);
-    const std::string line =
-        "word-list-server: cannot accept connections (" + std::string(std::strerror(c.error)) + "); trying again shortly\n";
+    const std::string line = "word-list-server: cannot accept connections (" + std::string(std::strerror(c.error)) +
+                             "); trying again shortly\n";
     EXPECT_EQ(exit.errors, c.said ? line : "");
   }
 }
@@ -796,8 +811,8 @@ TEST_F(WordListServerFaultTest, AnAcceptThatKeepsFailingIsTriedAgainAtAPace) {
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(exit.errors, "word-list-server: cannot accept connections (" + std::string(std::strerror(EMFILE)) +
                              "); trying again shortly\n"
-                             "word-list-server: cannot accept connections (" + std::string(std::strerror(ENOMEM)) +
-                             "); trying again shortly\n");
+                             "word-list-server: cannot accept connections (" +
+                             std::string(std::strerror(ENOMEM)) + "); trying again shortly\n");
   FILE* file = std::fopen(counted.c_str(), "r");
   ASSERT_NE(file, nullptr);
   long accepts = 0;
@@ -818,9 +833,11 @@ TEST_F(WordListServerFaultTest, AFailedCheckOfThePassedSocketIsSaid) {
     int error;
   };
   const Case cases[] = {
-      {"fstat", "1", EIO},       {"fstat", "1", ENOMEM},
+      {"fstat", "1", EIO},
+      {"fstat", "1", ENOMEM},
       // Its type, then whether it listens.
-      {"getsockopt", "1", ENOBUFS}, {"getsockopt", "2", ENOMEM},
+      {"getsockopt", "1", ENOBUFS},
+      {"getsockopt", "2", ENOMEM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " call " + c.when + ": " + std::strerror(c.error));
@@ -853,10 +870,10 @@ TEST_F(WordListServerFaultTest, AnAnswerCutByAFailingCallIsToldAndReset) {
   };
   const Case cases[] = {
       // The listener's add, then the wait for room to send the rest.
-      {"epoll_ctl", "2", ENOMEM, "cannot wait on a connection (" + std::string(std::strerror(ENOMEM)) +
-                                     "); it is dropped"},
-      {"epoll_ctl", "2", ENOSPC, "cannot wait on a connection (" + std::string(std::strerror(ENOSPC)) +
-                                     "); it is dropped"},
+      {"epoll_ctl", "2", ENOMEM,
+       "cannot wait on a connection (" + std::string(std::strerror(ENOMEM)) + "); it is dropped"},
+      {"epoll_ctl", "2", ENOSPC,
+       "cannot wait on a connection (" + std::string(std::strerror(ENOSPC)) + "); it is dropped"},
       {"send", "2", EIO, "cannot send an answer (" + std::string(std::strerror(EIO)) + "); the client is dropped"},
       {"send", "2", ENOBUFS,
        "cannot send an answer (" + std::string(std::strerror(ENOBUFS)) + "); the client is dropped"},
@@ -889,8 +906,8 @@ TEST_F(WordListServerFaultTest, AnUnboundedSendBufferIsSaidOnce) {
   for (int i = 0; i < 3; ++i) ExpectTheWordList(Fetch(listener_, Get()));
   const Exit exit = server->Stop();
   EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(LinesWith(exit.errors, "cannot bound a connection's send buffer (" +
-                                       std::string(std::strerror(ENOMEM)) + "); it keeps the system's\n"),
+  EXPECT_EQ(LinesWith(exit.errors, "cannot bound a connection's send buffer (" + std::string(std::strerror(ENOMEM)) +
+                                       "); it keeps the system's\n"),
             1u)
       << exit.errors;
 }

@@ -7,8 +7,8 @@
 // A LoopbackListener owns its socket; an ActivatedServer owns its child
 // process and the read end of the child's standard error, and kills and
 // reaps the child if it is still running when destroyed.
-#ifndef DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_
-#define DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_
+#ifndef DOMAIN_NAMES_TESTING_ACTIVATED_SERVER_H_
+#define DOMAIN_NAMES_TESTING_ACTIVATED_SERVER_H_
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -41,8 +41,7 @@ class LoopbackListener {
   uint16_t port() const { return port_; }
 
  private:
-  LoopbackListener(util::UniqueFd fd, int family, uint16_t port)
-      : fd_(std::move(fd)), family_(family), port_(port) {}
+  LoopbackListener(util::UniqueFd fd, int family, uint16_t port) : fd_(std::move(fd)), family_(family), port_(port) {}
 
   util::UniqueFd fd_;
   int family_;
@@ -94,4 +93,4 @@ class ActivatedServer {
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_SERVER_ACTIVATED_SERVER_H_
+#endif  // DOMAIN_NAMES_TESTING_ACTIVATED_SERVER_H_

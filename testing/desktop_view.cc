@@ -52,8 +52,8 @@ Result<DesktopView> ReadDesktopView(const char* display_name, unsigned long inne
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   const Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
-  if (XGetWindowProperty(d, wrapper, icon, 0, 1 << 24, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) != Success)
+  if (XGetWindowProperty(d, wrapper, icon, 0, 1 << 24, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+      Success)
     return Result<DesktopView>::Fail("cannot read _NET_WM_ICON");
   std::unique_ptr<unsigned char, FreeX> data_owner(data);
   if (data == nullptr || items == 0) return Result<DesktopView>::Ok(view);

@@ -2,8 +2,8 @@
 // draw it in the dock: the two names of its WM_CLASS property and the
 // pictures of its _NET_WM_ICON property, read straight from the X server.
 // Test-only; each read opens and closes its own connection to the display.
-#ifndef DOMAIN_NAMES_DESKTOP_VIEW_H_
-#define DOMAIN_NAMES_DESKTOP_VIEW_H_
+#ifndef DOMAIN_NAMES_TESTING_DESKTOP_VIEW_H_
+#define DOMAIN_NAMES_TESTING_DESKTOP_VIEW_H_
 
 #include <string>
 #include <utility>
@@ -31,4 +31,4 @@ util::Result<DesktopView> ReadDesktopView(const char* display_name, unsigned lon
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_DESKTOP_VIEW_H_
+#endif  // DOMAIN_NAMES_TESTING_DESKTOP_VIEW_H_

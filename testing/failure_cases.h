@@ -2,8 +2,8 @@
 // absence) can bring about, each with the sentence that must say what
 // happened: one table for the fetch's tests and the window's, run with
 // whichever HTTP client the build has.
-#ifndef DOMAIN_NAMES_FAILURE_CASES_H_
-#define DOMAIN_NAMES_FAILURE_CASES_H_
+#ifndef DOMAIN_NAMES_TESTING_FAILURE_CASES_H_
+#define DOMAIN_NAMES_TESTING_FAILURE_CASES_H_
 
 #include <optional>
 #include <string>
@@ -31,4 +31,4 @@ std::string FetchFailure(const std::string& address, const std::string& cause);
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_FAILURE_CASES_H_
+#endif  // DOMAIN_NAMES_TESTING_FAILURE_CASES_H_

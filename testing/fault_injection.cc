@@ -68,8 +68,8 @@ struct Fault {
   Call call = Call::kNone;
   int errors[8] = {};  // of the first failing calls; the last repeats
   int error_count = 0;
-  long first = 0;           // the first of the calls that fail
-  bool onwards = false;  // and every one after it
+  long first = 0;         // the first of the calls that fail
+  bool onwards = false;   // and every one after it
   size_t least_size = 0;  // for kNew
   const char* counted_file = nullptr;
 };
@@ -168,8 +168,7 @@ int socket(int domain, int type, int protocol) {
 
 int connect(int fd, const sockaddr* address, socklen_t length) {
   static const auto next = Next<int (*)(int, const sockaddr*, socklen_t)>("connect");
-  if (address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6) &&
-      Fails(Call::kConnect))
+  if (address != nullptr && (address->sa_family == AF_INET || address->sa_family == AF_INET6) && Fails(Call::kConnect))
     return -1;
   return next(fd, address, length);
 }
@@ -266,8 +265,7 @@ int fstat64(int fd, struct stat64* info) {
 
 // Returns the error, as pthread_create does, and leaves errno be.
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
-  static const auto next =
-      Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  static const auto next = Next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
   if (Faulted(Call::kThread)) {
     const int before = errno;
     if (Fails(Call::kThread)) {

@@ -34,9 +34,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> lines;
   try {
-    names.value().ForEachLineFromTheLast([&](std::string_view before, std::string_view after) {
-      lines.push_back(std::string(before).append(after));
-    });
+    names.value().ForEachLineFromTheLast(
+        [&](std::string_view before, std::string_view after) { lines.push_back(std::string(before).append(after)); });
   } catch (const std::bad_alloc&) {
     // As the window says it.
     std::printf("%s\n", app::kNoMemoryForTheLines);

@@ -3,8 +3,8 @@
 // silence, and of what libxml2's client makes of a server that sent
 // nothing, skip or expect less where it does not (qemu-user gives only the
 // first bytes of TCP_INFO).
-#ifndef DOMAIN_NAMES_LAST_RECEIPT_H_
-#define DOMAIN_NAMES_LAST_RECEIPT_H_
+#ifndef DOMAIN_NAMES_TESTING_LAST_RECEIPT_H_
+#define DOMAIN_NAMES_TESTING_LAST_RECEIPT_H_
 
 namespace test_support {
 
@@ -18,4 +18,4 @@ bool TellsReceivedData();
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_LAST_RECEIPT_H_
+#endif  // DOMAIN_NAMES_TESTING_LAST_RECEIPT_H_

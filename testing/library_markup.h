@@ -2,8 +2,8 @@
 // follow the library in use rather than one version's markup.
 //
 // Test-only: the program never links it.
-#ifndef DOMAIN_NAMES_LIBRARY_MARKUP_H_
-#define DOMAIN_NAMES_LIBRARY_MARKUP_H_
+#ifndef DOMAIN_NAMES_TESTING_LIBRARY_MARKUP_H_
+#define DOMAIN_NAMES_TESTING_LIBRARY_MARKUP_H_
 
 #include <string>
 #include <string_view>
@@ -26,4 +26,4 @@ std::string LibraryNames(std::string_view body, const std::string& keyword, bool
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_LIBRARY_MARKUP_H_
+#endif  // DOMAIN_NAMES_TESTING_LIBRARY_MARKUP_H_

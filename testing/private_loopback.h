@@ -3,8 +3,8 @@
 // make it. A test that must serve on a fixed loopback port (the program's
 // built-in address) takes the port there, whatever the machine runs on it;
 // the children it starts afterwards share that network.
-#ifndef DOMAIN_NAMES_PRIVATE_LOOPBACK_H_
-#define DOMAIN_NAMES_PRIVATE_LOOPBACK_H_
+#ifndef DOMAIN_NAMES_TESTING_PRIVATE_LOOPBACK_H_
+#define DOMAIN_NAMES_TESTING_PRIVATE_LOOPBACK_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ std::string EnterPrivateLoopback();
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_PRIVATE_LOOPBACK_H_
+#endif  // DOMAIN_NAMES_TESTING_PRIVATE_LOOPBACK_H_

@@ -1,8 +1,8 @@
 // A variable of the test process's environment, set (or unset) for a
 // scope and put back as it was at its end. Tests only: the environment is
 // the process's, so no other thread may read it meanwhile.
-#ifndef DOMAIN_NAMES_SCOPED_ENVIRONMENT_H_
-#define DOMAIN_NAMES_SCOPED_ENVIRONMENT_H_
+#ifndef DOMAIN_NAMES_TESTING_SCOPED_ENVIRONMENT_H_
+#define DOMAIN_NAMES_TESTING_SCOPED_ENVIRONMENT_H_
 
 #include <cstdlib>
 #include <optional>
@@ -35,4 +35,4 @@ class ScopedEnvironment {
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_SCOPED_ENVIRONMENT_H_
+#endif  // DOMAIN_NAMES_TESTING_SCOPED_ENVIRONMENT_H_

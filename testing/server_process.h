@@ -7,8 +7,8 @@
 // A ServerProcess owns the child and its end of the control socket;
 // destroying it closes the socket, which tells the child to end, and waits
 // for the child.
-#ifndef DOMAIN_NAMES_SERVER_PROCESS_H_
-#define DOMAIN_NAMES_SERVER_PROCESS_H_
+#ifndef DOMAIN_NAMES_TESTING_SERVER_PROCESS_H_
+#define DOMAIN_NAMES_TESTING_SERVER_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -62,4 +62,4 @@ int64_t ReceiveNumber(int fd);
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_SERVER_PROCESS_H_
+#endif  // DOMAIN_NAMES_TESTING_SERVER_PROCESS_H_

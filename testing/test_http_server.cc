@@ -42,19 +42,18 @@ void SendToClient(int fd, const std::string& bytes) {
 }  // namespace
 
 Reply Reply::Ok(const std::string& body, const std::string& content_type) {
-  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: " + content_type + "\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body};
+  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: " + content_type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body};
 }
 
 Reply Reply::Status(int code, const std::string& body) {
-  return Reply{"HTTP/1.0 " + std::to_string(code) +
-               " Failed\r\nContent-Type: text/html\r\nContent-Length: " +
+  return Reply{"HTTP/1.0 " + std::to_string(code) + " Failed\r\nContent-Type: text/html\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\n\r\n" + body};
 }
 
 Reply Reply::Short(const std::string& body, size_t announced) {
-  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-               std::to_string(announced) + "\r\n\r\n" + body};
+  return Reply{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(announced) +
+               "\r\n\r\n" + body};
 }
 
 namespace {
@@ -165,8 +164,7 @@ TestHttpServer::TestHttpServer(int port) {
   int on = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address = Loopback(port);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    Die("test server: bind");
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Die("test server: bind");
   if (listen(listener, 16) != 0) Die("test server: listen");
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -176,9 +174,7 @@ TestHttpServer::TestHttpServer(int port) {
 
 TestHttpServer::~TestHttpServer() = default;
 
-std::string TestHttpServer::base() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string TestHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void TestHttpServer::set_reply(const Reply& reply) {
   SendAll(process_->control(), &kSetReply, 1);
@@ -197,8 +193,7 @@ int UnusedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) Die("unused port: socket");
   sockaddr_in address = Loopback(0);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    Die("unused port: bind");
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Die("unused port: bind");
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);

@@ -6,8 +6,8 @@
 // construction to destruction, so that the process under test sees only
 // its own end of each connection, as with a real server. It also serves
 // as an HTTP proxy, since it ignores the request's target.
-#ifndef DOMAIN_NAMES_TEST_HTTP_SERVER_H_
-#define DOMAIN_NAMES_TEST_HTTP_SERVER_H_
+#ifndef DOMAIN_NAMES_TESTING_TEST_HTTP_SERVER_H_
+#define DOMAIN_NAMES_TESTING_TEST_HTTP_SERVER_H_
 
 #include <chrono>
 #include <memory>
@@ -20,8 +20,8 @@ namespace test_support {
 
 // How the server answers one request.
 struct Reply {
-  std::string bytes;  // sent as they are: status line, headers and body
-  bool reset = false;  // end with a reset instead of a close
+  std::string bytes;                   // sent as they are: status line, headers and body
+  bool reset = false;                  // end with a reset instead of a close
   std::chrono::milliseconds stall{0};  // wait this long after sending, then end
   // Sent after `bytes`, one byte every `trickle_gap`, before the stall.
   std::string trickle{};
@@ -67,4 +67,4 @@ bool PortIsFree(int port);
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_TEST_HTTP_SERVER_H_
+#endif  // DOMAIN_NAMES_TESTING_TEST_HTTP_SERVER_H_

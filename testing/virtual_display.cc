@@ -64,8 +64,8 @@ Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::Start(int width, int hei
   if (pipe2(number_pipe, O_CLOEXEC) != 0) return Made::Fail(std::string("pipe: ") + std::strerror(errno));
   const int fd_in_server = KeptAs(number_pipe[1]);
   const pid_t server = Spawn({"Xvfb", "-displayfd", std::to_string(fd_in_server), "-screen", "0",
-                              std::to_string(width) + "x" + std::to_string(height) + "x24", "-dpi",
-                              std::to_string(dpi), "-nolisten", "tcp", "-noreset"},
+                              std::to_string(width) + "x" + std::to_string(height) + "x24", "-dpi", std::to_string(dpi),
+                              "-nolisten", "tcp", "-noreset"},
                              -1, number_pipe[1]);
   close(number_pipe[1]);
   if (server < 0) {
@@ -89,8 +89,8 @@ Result<std::unique_ptr<VirtualDisplay>> VirtualDisplay::Start(int width, int hei
     // Without the C preprocessor, which a system need not have.
     const pid_t xrdb = Spawn({"xrdb", "-display", display->name(), "-nocpp", "-merge"}, input[0], -1);
     close(input[0]);
-    const bool written = xrdb >= 0 && write(input[1], resources.data(), resources.size()) ==
-                                           static_cast<ssize_t>(resources.size());
+    const bool written =
+        xrdb >= 0 && write(input[1], resources.data(), resources.size()) == static_cast<ssize_t>(resources.size());
     close(input[1]);
     if (xrdb < 0) return Made::Fail(std::string("fork: ") + std::strerror(errno));
     const int status = WaitFor(xrdb);

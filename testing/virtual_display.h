@@ -5,8 +5,8 @@
 //
 // A VirtualDisplay owns the server's process: destroying it ends the
 // server and waits for it.
-#ifndef DOMAIN_NAMES_VIRTUAL_DISPLAY_H_
-#define DOMAIN_NAMES_VIRTUAL_DISPLAY_H_
+#ifndef DOMAIN_NAMES_TESTING_VIRTUAL_DISPLAY_H_
+#define DOMAIN_NAMES_TESTING_VIRTUAL_DISPLAY_H_
 
 #include <sys/types.h>
 
@@ -41,4 +41,4 @@ class VirtualDisplay {
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_VIRTUAL_DISPLAY_H_
+#endif  // DOMAIN_NAMES_TESTING_VIRTUAL_DISPLAY_H_

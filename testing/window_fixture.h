@@ -1,7 +1,7 @@
 // A test fixture with the program's window built and on the display, and a
 // loopback server standing in for the word-list host.
-#ifndef DOMAIN_NAMES_WINDOW_FIXTURE_H_
-#define DOMAIN_NAMES_WINDOW_FIXTURE_H_
+#ifndef DOMAIN_NAMES_TESTING_WINDOW_FIXTURE_H_
+#define DOMAIN_NAMES_TESTING_WINDOW_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ namespace test_support {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "these tests need an X display; ./test provides one with Xvfb";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display; ./test provides one with Xvfb";
     // The window fetches from the test's server instead of the real host.
     util::Result<std::unique_ptr<app::Window>> made = app::BuildWindow(server_.base() + app::kWordListPath);
     ASSERT_TRUE(made.ok()) << made.error();
@@ -74,4 +73,4 @@ class WindowTest : public testing::Test {
 
 }  // namespace test_support
 
-#endif  // DOMAIN_NAMES_WINDOW_FIXTURE_H_
+#endif  // DOMAIN_NAMES_TESTING_WINDOW_FIXTURE_H_

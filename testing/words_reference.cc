@@ -20,8 +20,7 @@ bool IsWellFormedUtf8(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING ||
-         U_SUCCESS(status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
 }
 
 // The number of bytes of the character that starts with `lead`.
@@ -70,8 +69,8 @@ std::string LowerCase(std::string_view token) {
   std::string lower;
   icu::StringByteSink<std::string> sink(&lower);
   UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(token.data(), static_cast<int32_t>(token.size())),
-                            sink, nullptr, status);
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(token.data(), static_cast<int32_t>(token.size())), sink, nullptr,
+                            status);
   if (U_FAILURE(status)) throw std::runtime_error(u_errorName(status));
   return lower;
 }
@@ -96,9 +95,8 @@ std::vector<std::string> DistinctInCodePointOrder(std::vector<std::string> token
 }
 
 std::vector<std::string> OrderByLength(std::vector<std::string> sorted) {
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    return CodePointLength(a) < CodePointLength(b);
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::string& a, const std::string& b) { return CodePointLength(a) < CodePointLength(b); });
   std::erase_if(sorted, [](const std::string& w) { return IsNumber(w); });
   return sorted;
 }

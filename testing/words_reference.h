@@ -3,8 +3,8 @@
 // shares nothing with that pass but the list of separators and ICU.
 //
 // Test-only: the program never links it.
-#ifndef DOMAIN_NAMES_WORDS_REFERENCE_H_
-#define DOMAIN_NAMES_WORDS_REFERENCE_H_
+#ifndef DOMAIN_NAMES_TESTING_WORDS_REFERENCE_H_
+#define DOMAIN_NAMES_TESTING_WORDS_REFERENCE_H_
 
 #include <cstddef>
 #include <string>
@@ -40,9 +40,8 @@ std::vector<std::string> OrderByLength(std::vector<std::string> sorted);
 
 // All the steps, one after another, then only the words of at most
 // `max_length` code points. Fails if `document` is not well-formed UTF-8.
-util::Result<std::vector<std::string>> Words(std::string_view document,
-                                             size_t max_length = words::kAnyLength);
+util::Result<std::vector<std::string>> Words(std::string_view document, size_t max_length = words::kAnyLength);
 
 }  // namespace reference
 
-#endif  // DOMAIN_NAMES_WORDS_REFERENCE_H_
+#endif  // DOMAIN_NAMES_TESTING_WORDS_REFERENCE_H_

@@ -9,8 +9,7 @@
 
 namespace toolkit {
 
-void ReportCallbackFailure(const std::string& handler,
-                           const std::exception_ptr& failure) noexcept {
+void ReportCallbackFailure(const std::string& handler, const std::exception_ptr& failure) noexcept {
   try {
     std::cerr << "Exception in toolkit callback\n"
               << "  in handler " << handler << "\n";
@@ -44,8 +43,7 @@ struct CallbackRegistry::Registered {
   std::string name;
   std::function<void(int, Tcl_Obj* const*)> fn;
 
-  static int Trampoline(ClientData data, Tcl_Interp*, int objc,
-                        Tcl_Obj* const objv[]) {
+  static int Trampoline(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
     auto* self = static_cast<Registered*>(data);
     try {
       self->fn(objc, objv);
@@ -66,8 +64,7 @@ Callback CallbackRegistry::Register(Interpreter& interpreter, std::string name,
   registered->name = name;
   registered->fn = std::move(fn);
   const std::string command = interpreter.UniqueName("::toolkit::callback", name);
-  Tcl_CreateObjCommand(interpreter.get(), command.c_str(), &Registered::Trampoline,
-                       registered.get(), nullptr);
+  Tcl_CreateObjCommand(interpreter.get(), command.c_str(), &Registered::Trampoline, registered.get(), nullptr);
   callbacks_.push_back(std::move(registered));
   return Callback{command};
 }
@@ -75,11 +72,9 @@ Callback CallbackRegistry::Register(Interpreter& interpreter, std::string name,
 void CallbackRegistry::InstallErrorReporter(Interpreter& interpreter) {
   // Tk's own handler for errors in bindings opens a dialog; report on
   // standard error instead, like the errors of our own callbacks.
-  Callback reporter = Register(
-      interpreter, "background error", [](int objc, Tcl_Obj* const* objv) {
-        throw Error(objc > 1 ? TextOf(objv[1]) : std::string(),
-                    objc > 2 ? ErrorInfo(objv[2]) : std::string());
-      });
+  Callback reporter = Register(interpreter, "background error", [](int objc, Tcl_Obj* const* objv) {
+    throw Error(objc > 1 ? TextOf(objv[1]) : std::string(), objc > 2 ? ErrorInfo(objv[2]) : std::string());
+  });
   interpreter.Call({"interp", "bgerror", "", reporter.command});
 }
 

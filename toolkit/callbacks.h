@@ -6,8 +6,8 @@
 // them. A callback's C++ exception never crosses Tcl's frames: it is
 // reported on standard error, with its chain of nested causes, and the
 // event loop goes on. For the toolkit's own files.
-#ifndef TOOLKIT_CALLBACKS_H_
-#define TOOLKIT_CALLBACKS_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_CALLBACKS_H_
+#define DOMAIN_NAMES_TOOLKIT_CALLBACKS_H_
 
 #include <exception>
 #include <functional>
@@ -33,8 +33,7 @@ class CallbackRegistry {
   // Makes `fn` a new command of `interpreter`, which Tcl calls with its
   // words; `name` identifies it in reports. Never fails.
   // REQUIRES: this registry outlives `interpreter`.
-  Callback Register(Interpreter& interpreter, std::string name,
-                    std::function<void(int argc, Tcl_Obj* const* argv)> fn);
+  Callback Register(Interpreter& interpreter, std::string name, std::function<void(int argc, Tcl_Obj* const* argv)> fn);
 
   // Has Tcl's errors in bindings reported on standard error like the
   // failures of callbacks, rather than in Tk's dialog. Throws Error if the
@@ -48,9 +47,8 @@ class CallbackRegistry {
 
 // Writes the failure of the callback `handler`, with its chain of nested
 // causes, to standard error. Never throws.
-void ReportCallbackFailure(const std::string& handler,
-                           const std::exception_ptr& failure) noexcept;
+void ReportCallbackFailure(const std::string& handler, const std::exception_ptr& failure) noexcept;
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_CALLBACKS_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_CALLBACKS_H_

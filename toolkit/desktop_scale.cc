@@ -4,8 +4,8 @@
 #include <X11/Xresource.h>
 
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -27,8 +27,7 @@ double ScaleOfResources(const char* resources) {
   char* type = nullptr;
   XrmValue value{};
   // The names Xft looks the resolution up by.
-  if (!database || !XrmGetResource(database.get(), "Xft.dpi", "Xft.Dpi", &type, &value) ||
-      value.addr == nullptr)
+  if (!database || !XrmGetResource(database.get(), "Xft.dpi", "Xft.Dpi", &type, &value) || value.addr == nullptr)
     return 1;
   // Xft takes the number at the start of the value and ignores the rest.
   const char* text = value.addr;

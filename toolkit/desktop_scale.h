@@ -4,8 +4,8 @@
 // the 96 dpi that a window is drawn for. The resolution the X server reports
 // counts for nothing: it is often made up (Xvfb reports 100). For the
 // toolkit's own files.
-#ifndef TOOLKIT_DESKTOP_SCALE_H_
-#define TOOLKIT_DESKTOP_SCALE_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_DESKTOP_SCALE_H_
+#define DOMAIN_NAMES_TOOLKIT_DESKTOP_SCALE_H_
 
 struct _XDisplay;
 
@@ -25,4 +25,4 @@ double DesktopScale(_XDisplay* display);
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_DESKTOP_SCALE_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_DESKTOP_SCALE_H_

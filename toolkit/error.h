@@ -1,7 +1,7 @@
 // The toolkit's one failure: a Tcl command that failed, or a value that Tcl
 // cannot take. Every call of the toolkit that can fail throws this.
-#ifndef TOOLKIT_ERROR_H_
-#define TOOLKIT_ERROR_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_ERROR_H_
+#define DOMAIN_NAMES_TOOLKIT_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -24,4 +24,4 @@ class Error : public std::runtime_error {
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_ERROR_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_ERROR_H_

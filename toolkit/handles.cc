@@ -17,28 +17,25 @@ void Widget::config(const Options& options) {
 }
 
 void Widget::place(const Placement& where) {
-  tk_->call({"place", path_, "-relx", where.relx, "-rely", where.rely,
-             "-relwidth", where.relwidth, "-relheight", where.relheight});
+  tk_->call({"place", path_, "-relx", where.relx, "-rely", where.rely, "-relwidth", where.relwidth, "-relheight",
+             where.relheight});
 }
 
 void Widget::bind(std::string_view sequence, const Callback& handler) {
   // The script is a two-word list, so Tcl runs it as one command with the
   // widget's path as its argument.
-  tk_->call({"bind", path_, std::string(sequence),
-             std::vector<std::string>{handler.command, "%W"}});
+  tk_->call({"bind", path_, std::string(sequence), std::vector<std::string>{handler.command, "%W"}});
 }
 
 std::string Widget::get() const { return tk_->call({path_, "get"}); }
 
-void Widget::insert(std::string_view index,
-                    std::initializer_list<std::string_view> pieces) {
+void Widget::insert(std::string_view index, std::initializer_list<std::string_view> pieces) {
   inserter(index).insert(pieces);
 }
 
 TextInserter Widget::inserter(std::string_view index) const {
   Interpreter& interpreter = InterpreterOf(*tk_);
-  return TextInserter(tk_, interpreter.Word(path_), interpreter.Word("insert"),
-                      interpreter.Word(std::string(index)));
+  return TextInserter(tk_, interpreter.Word(path_), interpreter.Word("insert"), interpreter.Word(std::string(index)));
 }
 
 namespace {
@@ -110,8 +107,8 @@ TextPrepender::TextPrepender(const Widget& text)
   command.words[2] = interpreter.Word("1.0");
   command.token = Tcl_GetCommandFromObj(command.interp, command.words[0]);
   if (command.token == nullptr || Tcl_GetCommandInfoFromToken(command.token, &command.procedure) == 0 ||
-      Tcl_TraceCommand(command.interp, path_.c_str(), TCL_TRACE_RENAME | TCL_TRACE_DELETE, Command::Traced,
-                       &command) != TCL_OK) {
+      Tcl_TraceCommand(command.interp, path_.c_str(), TCL_TRACE_RENAME | TCL_TRACE_DELETE, Command::Traced, &command) !=
+          TCL_OK) {
     Tcl_ResetResult(command.interp);
     throw Error("invalid command name \"" + path_ + "\"", "");
   }
@@ -123,8 +120,8 @@ TextPrepender::~TextPrepender() {
   // The trace follows the command to any new name.
   TclValue name(Tcl_NewObj());
   Tcl_GetCommandFullName(command.interp, command.token, name.get());
-  Tcl_UntraceCommand(command.interp, Tcl_GetString(name.get()), TCL_TRACE_RENAME | TCL_TRACE_DELETE,
-                     Command::Traced, &command);
+  Tcl_UntraceCommand(command.interp, Tcl_GetString(name.get()), TCL_TRACE_RENAME | TCL_TRACE_DELETE, Command::Traced,
+                     &command);
 }
 
 void TextPrepender::prepend(std::initializer_list<std::string_view> pieces) const {
@@ -133,21 +130,16 @@ void TextPrepender::prepend(std::initializer_list<std::string_view> pieces) cons
   Interpreter& interpreter = InterpreterOf(*tk_);
   command.words[3] = FillLine(interpreter.line, interpreter.line_bytes, pieces);
   Tcl_ResetResult(command.interp);
-  if (CallCommandProcedure(command.procedure, command.interp, 4, command.words) != TCL_OK)
-    interpreter.ThrowResult();
+  if (CallCommandProcedure(command.procedure, command.interp, 4, command.words) != TCL_OK) interpreter.ThrowResult();
 }
 
 void Widget::erase(std::string_view first, std::string_view last) {
   tk_->call({path_, "delete", std::string(first), std::string(last)});
 }
 
-std::vector<std::string> Widget::operation(std::string_view name) const {
-  return {path_, std::string(name)};
-}
+std::vector<std::string> Widget::operation(std::string_view name) const { return {path_, std::string(name)}; }
 
-void StringVar::set(std::string_view text) {
-  tk_->call({"set", name_, std::string(text)});
-}
+void StringVar::set(std::string_view text) { tk_->call({"set", name_, std::string(text)}); }
 
 std::string StringVar::get() const { return tk_->call({"set", name_}); }
 
@@ -158,19 +150,15 @@ long IntVar::get() const {
   Tcl_Obj* words[] = {interpreter.Word("set"), interpreter.Word(name_)};
   TclValue value(interpreter.Run(words, 2));
   Tcl_WideInt whole = 0;
-  if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK &&
-      whole >= std::numeric_limits<long>::min() &&
+  if (Tcl_GetWideIntFromObj(nullptr, value.get(), &whole) == TCL_OK && whole >= std::numeric_limits<long>::min() &&
       whole <= std::numeric_limits<long>::max())
     return static_cast<long>(whole);
   double number = 0;
-  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &number) == TCL_OK &&
-      std::isfinite(number) &&
+  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &number) == TCL_OK && std::isfinite(number) &&
       std::trunc(number) >= static_cast<double>(std::numeric_limits<long>::min()) &&
       std::trunc(number) < static_cast<double>(std::numeric_limits<long>::max()))
     return static_cast<long>(std::trunc(number));
-  throw Error("expected a whole number in " + name_ + " but got \"" +
-                  TextOf(value.get()) + "\"",
-              "");
+  throw Error("expected a whole number in " + name_ + " but got \"" + TextOf(value.get()) + "\"", "");
 }
 
 }  // namespace toolkit

@@ -7,8 +7,8 @@
 // freely. The one exception is a TextPrepender, which owns the trace on
 // the widget's command. Each call runs one Tcl command, every value its
 // own word.
-#ifndef TOOLKIT_HANDLES_H_
-#define TOOLKIT_HANDLES_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_HANDLES_H_
+#define DOMAIN_NAMES_TOOLKIT_HANDLES_H_
 
 #include <initializer_list>
 #include <memory>
@@ -103,8 +103,7 @@ class Widget {
   // Error with Tk's message if the widget refuses it.
   // REQUIRES: `index` is one of a few fixed words such as "end"; the toolkit
   // keeps each one it is given.
-  void insert(std::string_view index,
-              std::initializer_list<std::string_view> pieces);
+  void insert(std::string_view index, std::initializer_list<std::string_view> pieces);
 
   // What inserts before `index` many times over. Same REQUIRES as insert.
   TextInserter inserter(std::string_view index) const;
@@ -159,4 +158,4 @@ class IntVar {
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_HANDLES_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_HANDLES_H_

@@ -27,8 +27,7 @@ Tcl_Obj* NewValue(const Value& value) {
     Tcl_Obj* operator()(double number) { return Tcl_NewDoubleObj(number); }
     Tcl_Obj* operator()(const std::vector<std::string>& list) {
       Tcl_Obj* obj = Tcl_NewListObj(0, nullptr);
-      for (const std::string& item : list)
-        Tcl_ListObjAppendElement(nullptr, obj, NewText(item));
+      for (const std::string& item : list) Tcl_ListObjAppendElement(nullptr, obj, NewText(item));
       return obj;
     }
   };

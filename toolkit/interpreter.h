@@ -5,8 +5,8 @@
 // An Interpreter owns its Tcl_Interp (deleting it destroys any window still
 // open) and the shared values of the words the toolkit repeats. The Tk that
 // holds it owns it; handles reach it through InterpreterOf.
-#ifndef TOOLKIT_INTERPRETER_H_
-#define TOOLKIT_INTERPRETER_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_INTERPRETER_H_
+#define DOMAIN_NAMES_TOOLKIT_INTERPRETER_H_
 
 #include <cstddef>
 #include <string>
@@ -90,4 +90,4 @@ std::string ErrorInfo(Tcl_Obj* options);
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_INTERPRETER_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_INTERPRETER_H_

@@ -3,8 +3,8 @@
 // counts in int and has no name for it), and calling a command's procedure
 // straight, which Tcl 9 does with Tcl_Size counts. Only toolkit sources
 // include this, and through it Tcl; no other place knows which Tcl it is.
-#ifndef TOOLKIT_TCL_API_H_
-#define TOOLKIT_TCL_API_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_TCL_API_H_
+#define DOMAIN_NAMES_TOOLKIT_TCL_API_H_
 
 #include <tcl.h>
 
@@ -21,9 +21,8 @@ namespace toolkit {
 // Calls the procedure behind `command` straight, with `count` words, as Tcl
 // itself would, and returns its code (TCL_OK, TCL_ERROR, …). Throws
 // toolkit::Error if there are more words than that procedure takes.
-int CallCommandProcedure(const Tcl_CmdInfo& command, Tcl_Interp* interp, Tcl_Size count,
-                         Tcl_Obj* const* words);
+int CallCommandProcedure(const Tcl_CmdInfo& command, Tcl_Interp* interp, Tcl_Size count, Tcl_Obj* const* words);
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_TCL_API_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_TCL_API_H_

@@ -78,8 +78,7 @@ std::string TextOf(Tcl_Obj* value) {
   if (IsSameInTclForm(internal)) return std::string(internal);
   Tcl_DString converted;
   Tcl_UtfToExternalDString(Utf8(), bytes, length, &converted);
-  std::string text(Tcl_DStringValue(&converted),
-                   static_cast<size_t>(Tcl_DStringLength(&converted)));
+  std::string text(Tcl_DStringValue(&converted), static_cast<size_t>(Tcl_DStringLength(&converted)));
   Tcl_DStringFree(&converted);
   return text;
 }

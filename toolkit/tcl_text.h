@@ -5,8 +5,8 @@
 // what Tcl's "utf-8" encoding makes of bytes that are not UTF-8. Plain
 // ASCII without NUL is the same bytes in both and is never converted.
 // Needs no interpreter and no display. For the toolkit's own files.
-#ifndef TOOLKIT_TCL_TEXT_H_
-#define TOOLKIT_TCL_TEXT_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_TCL_TEXT_H_
+#define DOMAIN_NAMES_TOOLKIT_TCL_TEXT_H_
 
 #include <cstddef>
 #include <string>
@@ -52,4 +52,4 @@ std::string TextOf(Tcl_Obj* value);
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_TCL_TEXT_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_TCL_TEXT_H_

@@ -35,8 +35,7 @@ TEST_F(TclTextTest, OnlyPlainAsciiWithoutNulIsTheSameInTclForm) {
         std::string text(19, filler);
         EXPECT_TRUE(IsSameInTclForm(text));
         text[at] = special;
-        EXPECT_FALSE(IsSameInTclForm(text))
-            << "byte " << int{static_cast<unsigned char>(special)} << " at " << at;
+        EXPECT_FALSE(IsSameInTclForm(text)) << "byte " << int{static_cast<unsigned char>(special)} << " at " << at;
       }
     }
   }
@@ -68,11 +67,7 @@ TEST_F(TclTextTest, TclSeesOneCharacterForEachOfUtf8) {
     std::string utf8;
     int characters;
   } cases[] = {
-      {"abc", 3},
-      {"a\0b"s, 3},
-      {"é域", 2},
-      {"\xff", 1},
-      {"x\x80y", 3},
+      {"abc", 3}, {"a\0b"s, 3}, {"é域", 2}, {"\xff", 1}, {"x\x80y", 3},
   };
   for (const auto& c : cases) {
     TclValue value(NewText(c.utf8));
@@ -83,11 +78,17 @@ TEST_F(TclTextTest, TclSeesOneCharacterForEachOfUtf8) {
 TEST_F(TclTextTest, AppendInternalFormAppendsTclsForm) {
   std::string out = "kept:";
   AppendInternalForm(&out, "a\0b"s);
-  EXPECT_EQ(out, "kept:a\xc0\x80" "b");
+  EXPECT_EQ(out,
+            "kept:a\xc0\x80"
+            "b");
   AppendInternalForm(&out, "é");
-  EXPECT_EQ(out, "kept:a\xc0\x80" "bé");
+  EXPECT_EQ(out,
+            "kept:a\xc0\x80"
+            "bé");
   AppendInternalForm(&out, "");
-  EXPECT_EQ(out, "kept:a\xc0\x80" "bé");
+  EXPECT_EQ(out,
+            "kept:a\xc0\x80"
+            "bé");
 }
 
 TEST_F(TclTextTest, TextLengthRefusesWhatTclCannotCount) {
@@ -97,9 +98,9 @@ TEST_F(TclTextTest, TextLengthRefusesWhatTclCannotCount) {
     TextLength(MaxTextBytes() + 1);
     FAIL() << "a length past the limit was taken";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "A text of " + std::to_string(MaxTextBytes() + 1) + " bytes is longer than Tcl takes (" +
-                  std::to_string(MaxTextBytes()) + " bytes at most).");
+    EXPECT_EQ(std::string(e.what()), "A text of " + std::to_string(MaxTextBytes() + 1) +
+                                         " bytes is longer than Tcl takes (" + std::to_string(MaxTextBytes()) +
+                                         " bytes at most).");
   }
 }
 

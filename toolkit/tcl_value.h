@@ -1,8 +1,8 @@
 // TclValue: one reference to a Tcl value, the one way the toolkit holds
 // one. The handle owns its reference: it takes it when made and gives it
 // back when destroyed. For the toolkit's own files.
-#ifndef TOOLKIT_TCL_VALUE_H_
-#define TOOLKIT_TCL_VALUE_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_TCL_VALUE_H_
+#define DOMAIN_NAMES_TOOLKIT_TCL_VALUE_H_
 
 struct Tcl_Obj;
 
@@ -29,4 +29,4 @@ class TclValue {
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_TCL_VALUE_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_TCL_VALUE_H_

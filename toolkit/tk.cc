@@ -45,40 +45,31 @@ std::unique_ptr<Tk> Tk::Create(const WindowClass& window_class) {
   return tk;
 }
 
-Tk::Tk()
-    : callbacks_(std::make_unique<CallbackRegistry>()),
-      interpreter_(std::make_unique<Interpreter>()) {}
+Tk::Tk() : callbacks_(std::make_unique<CallbackRegistry>()), interpreter_(std::make_unique<Interpreter>()) {}
 
 Tk::~Tk() = default;
 
 std::string Tk::call(const std::vector<Value>& words) { return interpreter_->Call(words); }
 
 Callback Tk::command(std::string name, std::function<void()> fn) {
-  return callbacks_->Register(*interpreter_, std::move(name),
-                              [fn = std::move(fn)](int, Tcl_Obj* const*) { fn(); });
+  return callbacks_->Register(*interpreter_, std::move(name), [fn = std::move(fn)](int, Tcl_Obj* const*) { fn(); });
 }
 
-Callback Tk::event_handler(std::string name,
-                           std::function<void(const Event&)> fn) {
-  return callbacks_->Register(*interpreter_, std::move(name),
-                              [fn = std::move(fn)](int objc, Tcl_Obj* const* objv) {
-                                Event event;
-                                if (objc > 1) event.widget = TextOf(objv[1]);
-                                fn(event);
-                              });
+Callback Tk::event_handler(std::string name, std::function<void(const Event&)> fn) {
+  return callbacks_->Register(*interpreter_, std::move(name), [fn = std::move(fn)](int objc, Tcl_Obj* const* objv) {
+    Event event;
+    if (objc > 1) event.widget = TextOf(objv[1]);
+    fn(event);
+  });
 }
 
-void Tk::geometry(std::string_view size_and_place) {
-  call({"wm", "geometry", ".", std::string(size_and_place)});
-}
+void Tk::geometry(std::string_view size_and_place) { call({"wm", "geometry", ".", std::string(size_and_place)}); }
 
 void Tk::resizable(int width, int height) {
   call({"wm", "resizable", ".", static_cast<long>(width), static_cast<long>(height)});
 }
 
-void Tk::title(std::string_view text) {
-  call({"wm", "title", ".", std::string(text)});
-}
+void Tk::title(std::string_view text) { call({"wm", "title", ".", std::string(text)}); }
 
 void Tk::icon(const std::vector<std::span<const unsigned char>>& pngs) {
   // Tk copies the pictures into the window's property, so the images are
@@ -94,9 +85,13 @@ void Tk::icon(const std::vector<std::span<const unsigned char>>& pngs) {
     for (std::span<const unsigned char> png : pngs) {
       TclValue data(Tcl_NewByteArrayObj(png.data(), TextLength(png.size())));
       Interpreter& interpreter = *interpreter_;
-      Tcl_Obj* words[] = {interpreter.Word("image"), interpreter.Word("create"),
-                          interpreter.Word("photo"), interpreter.Word("-format"),
-                          interpreter.Word("png"), interpreter.Word("-data"), data.get()};
+      Tcl_Obj* words[] = {interpreter.Word("image"),
+                          interpreter.Word("create"),
+                          interpreter.Word("photo"),
+                          interpreter.Word("-format"),
+                          interpreter.Word("png"),
+                          interpreter.Word("-data"),
+                          data.get()};
       images.push_back(TextOf(interpreter.Run(words, 7)));
     }
     std::vector<Value> words = {"wm", "iconphoto", ".", "-default"};
@@ -141,8 +136,8 @@ void Tk::scale(double scale) {
       pixels = TclValue(Tcl_NewLongObj(-std::lround(-points_or_pixels * scale)));
       new_size = pixels.get();
     }
-    Tcl_Obj* words[] = {interpreter.Word("font"), interpreter.Word("configure"), fonts[i],
-                        interpreter.Word("-size"), new_size};
+    Tcl_Obj* words[] = {interpreter.Word("font"), interpreter.Word("configure"), fonts[i], interpreter.Word("-size"),
+                        new_size};
     interpreter.Run(words, 5);
   }
 }
@@ -157,13 +152,10 @@ void Tk::mainloop() { Tk_MainLoop(); }
 
 void Tk::update() { call({"update"}); }
 
-Widget Tk::create(std::string_view kind, const Widget& parent,
-                  const Options& options) {
+Widget Tk::create(std::string_view kind, const Widget& parent, const Options& options) {
   std::string name = std::string(kind);
-  if (auto colons = name.rfind(':'); colons != std::string::npos)
-    name = name.substr(colons + 1);
-  std::string path = (parent.path() == "." ? "" : parent.path()) + "." + name +
-                     std::to_string(interpreter_->NextId());
+  if (auto colons = name.rfind(':'); colons != std::string::npos) name = name.substr(colons + 1);
+  std::string path = (parent.path() == "." ? "" : parent.path()) + "." + name + std::to_string(interpreter_->NextId());
   std::vector<Value> words = {std::string(kind), path};
   AppendOptions(&words, options);
   call(words);

@@ -13,8 +13,8 @@
 // on.
 //
 // Single-threaded: every call must come from the thread that made the Tk.
-#ifndef TOOLKIT_TK_H_
-#define TOOLKIT_TK_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_TK_H_
+#define DOMAIN_NAMES_TOOLKIT_TK_H_
 
 #include <functional>
 #include <memory>
@@ -83,8 +83,7 @@ class Tk {
 
   // Creates a widget of Tcl command `kind` (e.g. "entry", "ttk::combobox")
   // as a child of `parent`. Throws Error if Tk rejects an option.
-  Widget create(std::string_view kind, const Widget& parent,
-                const Options& options = {});
+  Widget create(std::string_view kind, const Widget& parent, const Options& options = {});
 
   // Creates a string variable holding the empty text; `role` names it.
   StringVar string_var(std::string_view role);
@@ -115,4 +114,4 @@ class Tk {
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_TK_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_TK_H_

@@ -41,8 +41,7 @@ std::string ErrorOf(Act act) {
 class TkTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "these tests need an X display; ./test provides one with Xvfb";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests need an X display; ./test provides one with Xvfb";
     tk_ = Tk::Create();
   }
 
@@ -109,8 +108,7 @@ TEST_F(TkTest, PrependerFillsAsInsertingAtTheEndDoesAndLeavesNoMark) {
     for (const auto& line : lines) append.insert({line[0], line[1], line[2]});
   }
   EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end-1c"}), "ab\n域名\n[exit 7]$x{\n\n");
-  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end"}),
-            tk_->call({at_end.path(), "get", "1.0", "end"}));
+  EXPECT_EQ(tk_->call({text_area.path(), "get", "1.0", "end"}), tk_->call({at_end.path(), "get", "1.0", "end"}));
   EXPECT_EQ(tk_->call({text_area.path(), "index", "insert"}), tk_->call({at_end.path(), "index", "insert"}));
   EXPECT_EQ(tk_->call({text_area.path(), "mark", "names"}), marks);
 
@@ -123,8 +121,7 @@ TEST_F(TkTest, PrependerFillsAsInsertingAtTheEndDoesAndLeavesNoMark) {
   const TextPrepender prepender(text_area);
   tk_->call({"destroy", text_area.path()});
   const std::string error = ErrorOf([&] { prepender.prepend({"x"}); });
-  EXPECT_NE(error.find("invalid command name"), std::string::npos)
-      << "prepending to a destroyed widget: " << error;
+  EXPECT_NE(error.find("invalid command name"), std::string::npos) << "prepending to a destroyed widget: " << error;
 }
 
 // The prepender calls the widget's procedure it looked up once, so it must
@@ -215,9 +212,9 @@ TEST_F(TkTest, InserterRefusesATextLongerThanTclTakes) {
   Widget text_area = tk_->create("text", tk_->root());
   const TextInserter append = text_area.inserter("end");
   append.insert({"kept\n"});
-  for (const auto& pieces : {std::initializer_list<std::string_view>{too_long},
-                             std::initializer_list<std::string_view>{half, half},
-                             std::initializer_list<std::string_view>{"x", too_long.substr(1)}}) {
+  for (const auto& pieces :
+       {std::initializer_list<std::string_view>{too_long}, std::initializer_list<std::string_view>{half, half},
+        std::initializer_list<std::string_view>{"x", too_long.substr(1)}}) {
     try {
       append.insert(pieces);
       ADD_FAILURE() << "a text of " << size << " bytes was taken";
@@ -263,8 +260,7 @@ TEST_F(TkTest, IntVarGet) {
 TEST_F(TkTest, CommandsAndEventsReachTheirHandlers) {
   int presses = 0;
   std::string bound_on;
-  Widget button = tk_->create(
-      "button", tk_->root(), {{"command", tk_->command("press", [&] { ++presses; }).command}});
+  Widget button = tk_->create("button", tk_->root(), {{"command", tk_->command("press", [&] { ++presses; }).command}});
   button.bind("<<Poke>>", tk_->event_handler("poke", [&](const Event& e) { bound_on = e.widget; }));
   tk_->call({"pack", button.path()});
   tk_->update();
@@ -276,11 +272,12 @@ TEST_F(TkTest, CommandsAndEventsReachTheirHandlers) {
 }
 
 TEST_F(TkTest, ThrowingHandlerIsReportedAndTheLoopGoesOn) {
-  Widget button = tk_->create(
-      "button", tk_->root(),
-      {{"command", tk_->command("explode", [&] {
-          tk_->call({"no_such_command", "arg"});
-        }).command}});
+  Widget button = tk_->create("button", tk_->root(),
+                              {{"command", tk_->command("explode",
+                                                        [&] {
+                                                          tk_->call({"no_such_command", "arg"});
+                                                        })
+                                               .command}});
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(tk_->call({button.path(), "invoke"}));
   std::string report = testing::internal::GetCapturedStderr();
@@ -290,14 +287,16 @@ TEST_F(TkTest, ThrowingHandlerIsReportedAndTheLoopGoesOn) {
   EXPECT_NE(report.find("while executing"), std::string::npos) << report;  // Tcl's trace
 
   // A plain C++ exception, with its cause.
-  Widget other = tk_->create(
-      "button", tk_->root(), {{"command", tk_->command("nested", [] {
-                                 try {
-                                   throw std::runtime_error("inner cause");
-                                 } catch (...) {
-                                   std::throw_with_nested(std::runtime_error("outer failure"));
-                                 }
-                               }).command}});
+  Widget other = tk_->create("button", tk_->root(),
+                             {{"command", tk_->command("nested",
+                                                       [] {
+                                                         try {
+                                                           throw std::runtime_error("inner cause");
+                                                         } catch (...) {
+                                                           std::throw_with_nested(std::runtime_error("outer failure"));
+                                                         }
+                                                       })
+                                              .command}});
   testing::internal::CaptureStderr();
   tk_->call({other.path(), "invoke"});
   report = testing::internal::GetCapturedStderr();

@@ -2,8 +2,8 @@
 // placements, events, the names of callbacks and of the main window's
 // class, and the longest text the toolkit hands to Tcl. Nothing here holds
 // anything of Tcl's; each is copied freely.
-#ifndef TOOLKIT_VALUES_H_
-#define TOOLKIT_VALUES_H_
+#ifndef DOMAIN_NAMES_TOOLKIT_VALUES_H_
+#define DOMAIN_NAMES_TOOLKIT_VALUES_H_
 
 #include <cstddef>
 #include <string>
@@ -59,4 +59,4 @@ struct WindowClass {
 
 }  // namespace toolkit
 
-#endif  // TOOLKIT_VALUES_H_
+#endif  // DOMAIN_NAMES_TOOLKIT_VALUES_H_

@@ -1,7 +1,7 @@
 // Plain ASCII, for the word pass's fast paths: on such text ICU's default
 // lower-case mapping is the letters A-Z to a-z and nothing else.
-#ifndef DOMAIN_NAMES_ASCII_H_
-#define DOMAIN_NAMES_ASCII_H_
+#ifndef DOMAIN_NAMES_UTIL_ASCII_H_
+#define DOMAIN_NAMES_UTIL_ASCII_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +16,8 @@ constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<ch
 // ASCII letters.
 // REQUIRES: `lower_prefix` has no upper-case letter.
 constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view lower_prefix) {
-  return text.size() >= lower_prefix.size() &&
-         std::equal(lower_prefix.begin(), lower_prefix.end(), text.begin(),
-                    [](char a, char b) { return a == AsciiLower(b); });
+  return text.size() >= lower_prefix.size() && std::equal(lower_prefix.begin(), lower_prefix.end(), text.begin(),
+                                                          [](char a, char b) { return a == AsciiLower(b); });
 }
 
 // Whether every byte of `text` is below 0x80 (NUL included).
@@ -28,4 +27,4 @@ inline bool IsPlainAscii(std::string_view text) {
 
 }  // namespace util
 
-#endif  // DOMAIN_NAMES_ASCII_H_
+#endif  // DOMAIN_NAMES_UTIL_ASCII_H_

@@ -1,7 +1,7 @@
 // Result<T>: a value, or the sentence that says why there is none. Library
 // functions return it instead of throwing; the caller decides who sees it.
-#ifndef DOMAIN_NAMES_RESULT_H_
-#define DOMAIN_NAMES_RESULT_H_
+#ifndef DOMAIN_NAMES_UTIL_RESULT_H_
+#define DOMAIN_NAMES_UTIL_RESULT_H_
 
 #include <string>
 #include <utility>
@@ -34,4 +34,4 @@ class [[nodiscard]] Result {
 
 }  // namespace util
 
-#endif  // DOMAIN_NAMES_RESULT_H_
+#endif  // DOMAIN_NAMES_UTIL_RESULT_H_

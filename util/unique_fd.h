@@ -1,8 +1,8 @@
 // UniqueFd: the one owner of a file descriptor, which it closes when it is
 // destroyed or given another. Moving hands the descriptor on; nothing else
 // may close it.
-#ifndef DOMAIN_NAMES_SERVER_UNIQUE_FD_H_
-#define DOMAIN_NAMES_SERVER_UNIQUE_FD_H_
+#ifndef DOMAIN_NAMES_UTIL_UNIQUE_FD_H_
+#define DOMAIN_NAMES_UTIL_UNIQUE_FD_H_
 
 #include <unistd.h>
 
@@ -43,4 +43,4 @@ class UniqueFd {
 
 }  // namespace util
 
-#endif  // DOMAIN_NAMES_SERVER_UNIQUE_FD_H_
+#endif  // DOMAIN_NAMES_UTIL_UNIQUE_FD_H_

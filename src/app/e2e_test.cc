@@ -231,7 +231,8 @@ void TypeChoosePressAndRead(const BuiltInServer& built_in, const std::string& do
   EXPECT_TRUE(WaitFor([&] {
     selected = SelectAllNames();
     return selected == expected + "\n";
-  })) << "selected: " << selected;
+  })) << "selected: "
+      << selected;
 
   Outcome closed;
   ASSERT_EQ(RunCommand({WINDOW_TOOL_BINARY, "close", kTitle}).status, 0);

@@ -1,6 +1,6 @@
 // How the process asks the C library to manage its heap.
-#ifndef DOMAIN_NAMES_HEAP_POLICY_H_
-#define DOMAIN_NAMES_HEAP_POLICY_H_
+#ifndef DOMAIN_NAMES_SRC_APP_HEAP_POLICY_H_
+#define DOMAIN_NAMES_SRC_APP_HEAP_POLICY_H_
 
 #include <malloc.h>
 
@@ -17,4 +17,4 @@ inline void KeepFreedMemoryForTheNextPress() {
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_HEAP_POLICY_H_
+#endif  // DOMAIN_NAMES_SRC_APP_HEAP_POLICY_H_

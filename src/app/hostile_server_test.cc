@@ -161,8 +161,7 @@ TEST_F(HostileServerTest, EachFailureIsReportedInItsOwnWords) {
 }
 
 TEST_F(HostileServerTest, RedirectLoop) {
-  EXPECT_TRUE(PressFailsCleanly(
-      Reply{"HTTP/1.0 302 Found\r\nLocation: " + w_->word_list_address + "\r\n\r\n"}));
+  EXPECT_TRUE(PressFailsCleanly(Reply{"HTTP/1.0 302 Found\r\nLocation: " + w_->word_list_address + "\r\n\r\n"}));
   EXPECT_GE(server_.requests().size(), 10u);
 }
 

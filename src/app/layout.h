@@ -1,8 +1,8 @@
 // Where the window sits on the screen and where each control sits in it:
 // the numbers the window is built with, in one place for the window itself
 // and for whatever drives it from outside (testing/window_tool/controls.h) to aim at.
-#ifndef DOMAIN_NAMES_LAYOUT_H_
-#define DOMAIN_NAMES_LAYOUT_H_
+#ifndef DOMAIN_NAMES_SRC_APP_LAYOUT_H_
+#define DOMAIN_NAMES_SRC_APP_LAYOUT_H_
 
 #include <cmath>
 #include <string>
@@ -45,12 +45,12 @@ inline Geometry Scaled(const Geometry& geometry, double scale) {
 
 // A geometry as Tk takes it, such as "400x800+120+120".
 inline std::string GeometryText(const Geometry& geometry) {
-  return std::to_string(geometry.width) + "x" + std::to_string(geometry.height) + "+" +
-         std::to_string(geometry.left) + "+" + std::to_string(geometry.top);
+  return std::to_string(geometry.width) + "x" + std::to_string(geometry.height) + "+" + std::to_string(geometry.left) +
+         "+" + std::to_string(geometry.top);
 }
 
 }  // namespace layout
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_LAYOUT_H_
+#endif  // DOMAIN_NAMES_SRC_APP_LAYOUT_H_

@@ -75,10 +75,13 @@ Result<Names> MakeNamesOrThrow(const std::string& address, const PressInput& inp
   // within the limit are kept.
   words::ConcurrentWordCollector collector(limit);
   bool markup_refused = false;
-  const Result<size_t> fetched = markup::FetchSerialised(address, [&](std::string_view piece) {
-    markup_refused = !collector.Add(piece);
-    return !markup_refused;
-  }, limits);
+  const Result<size_t> fetched = markup::FetchSerialised(
+      address,
+      [&](std::string_view piece) {
+        markup_refused = !collector.Add(piece);
+        return !markup_refused;
+      },
+      limits);
   // A refused piece stopped the fetch; the collector says why.
   if (!fetched.ok() && !markup_refused) return Result<Names>::Fail(fetched.error());
   Result<words::WordGroups> words = collector.FinishInGroups();
@@ -90,7 +93,8 @@ Result<Names> MakeNamesOrThrow(const std::string& address, const PressInput& inp
   const size_t size = names.most_text_size() > kMaxNamesText ? names.text_size() : 0;
   if (size > kMaxNamesText)
     return Result<Names>::Fail("The names would be " + Mebibytes(size) + " of text, more than the " +
-                               Mebibytes(kMaxNamesText) + " that a press writes at most; use a shorter keyword "
+                               Mebibytes(kMaxNamesText) +
+                               " that a press writes at most; use a shorter keyword "
                                "or fewer letters.");
   return Result<Names>::Ok(std::move(names));
 }

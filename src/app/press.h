@@ -6,8 +6,8 @@
 //
 // A Names owns its keyword and words. Its size is known to be within
 // kMaxNamesText before anything is written.
-#ifndef DOMAIN_NAMES_PRESS_H_
-#define DOMAIN_NAMES_PRESS_H_
+#ifndef DOMAIN_NAMES_SRC_APP_PRESS_H_
+#define DOMAIN_NAMES_SRC_APP_PRESS_H_
 
 #include <cstddef>
 #include <memory>
@@ -90,9 +90,8 @@ class Names {
 // Fails with a sentence if the letter count is no whole number, if the
 // fetch fails or the markup is not UTF-8, or if the names would be more
 // than kMaxNamesText bytes of text, or if memory runs out.
-util::Result<Names> MakeNames(const std::string& address, const PressInput& input,
-                              const http::HttpLimits& limits = {});
+util::Result<Names> MakeNames(const std::string& address, const PressInput& input, const http::HttpLimits& limits = {});
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_PRESS_H_
+#endif  // DOMAIN_NAMES_SRC_APP_PRESS_H_

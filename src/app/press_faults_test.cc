@@ -51,8 +51,7 @@ Pressed Press(const std::string& address, const std::vector<std::string>& enviro
   std::vector<char*> env;
   for (std::string& e : strings) env.push_back(e.data());
   env.push_back(nullptr);
-  std::string binary = FAULT_PRESS_BINARY, silence = kSilenceSeconds, response = kResponseSeconds,
-              target = address;
+  std::string binary = FAULT_PRESS_BINARY, silence = kSilenceSeconds, response = kResponseSeconds, target = address;
   char* argv[] = {binary.data(), target.data(), silence.data(), response.data(), nullptr};
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) std::abort();
@@ -80,9 +79,7 @@ std::vector<std::string> Fault(const std::string& call, int error, const std::st
   const char* asan = std::getenv("ASAN_OPTIONS");
   return {std::string("LD_PRELOAD=") + FAULT_INJECTION_LIBRARY,
           "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
-          "FAULT_CALL=" + call,
-          "FAULT_ERRNO=" + std::to_string(error),
-          "FAULT_WHEN=" + when};
+          "FAULT_CALL=" + call, "FAULT_ERRNO=" + std::to_string(error), "FAULT_WHEN=" + when};
 }
 
 // The environment that refuses allocations of at least `size` bytes from
@@ -140,7 +137,7 @@ TEST_F(PressFaultsTest, AnInterruptedCallIsRiddenOut) {
   // poll() waits first for the connection on either client; the reads of
   // the head come first, then those of the body.
   const Case cases[] = {
-      {"connect", "1", true}, {"poll", "1", true}, {"poll", "2", false}, {"poll", "5", false},
+      {"connect", "1", true}, {"poll", "1", true},  {"poll", "2", false}, {"poll", "5", false},
       {"send", "1", true},    {"recv", "1", false}, {"recv", "2", false}, {"recv", "5", false},
   };
   for (const Case& c : cases) {
@@ -186,8 +183,8 @@ TEST_F(PressFaultsTest, AFailedCallIsToldWithTheSystemsReason) {
   };
   for (const Case& c : cases) {
     Pressed pressed = Press(address(), Fault(c.call, c.error, c.when));
-    const std::string which = std::string(c.call) + "() failing with " + std::strerror(c.error) + ", call " +
-                              c.when + ", " + HttpClientName();
+    const std::string which = std::string(c.call) + "() failing with " + std::strerror(c.error) + ", call " + c.when +
+                              ", " + HttpClientName();
     EXPECT_EQ(pressed.status, 1) << which << ": " << pressed.out.substr(0, 300);
     // The report's first line; libxml2's messages may follow it.
     EXPECT_EQ(pressed.out.substr(0, pressed.out.find('\n') + 1), Failed(c.cause)) << which;
@@ -227,8 +224,8 @@ TEST_F(PressFaultsTest, AThreadRefusedLeavesTheNamesAsTheyAre) {
   const Case cases[] = {{EAGAIN, "1"}, {EAGAIN, "2"}, {EAGAIN, "3"}, {EAGAIN, "1+"}, {EPERM, "1+"}};
   for (const Case& c : cases) {
     Pressed pressed = Press(address(), Fault("pthread_create", c.error, c.when));
-    const std::string which = std::string("thread ") + c.when + " refused with " + std::strerror(c.error) + ", " +
-                              HttpClientName();
+    const std::string which =
+        std::string("thread ") + c.when + " refused with " + std::strerror(c.error) + ", " + HttpClientName();
     EXPECT_EQ(pressed.status, 0) << which << ": " << pressed.out.substr(0, 300);
     EXPECT_TRUE(pressed.out == names_) << which << ": " << pressed.out.substr(0, 300);
   }
@@ -244,8 +241,8 @@ TEST_F(PressFaultsTest, MemoryRefusedFailsThePressWhole) {
     for (char b = 'a'; b <= 'z'; ++b)
       for (char c = 'a'; c <= 'z'; ++c) list += std::string{a, b, c, '\n'};
   server_.set_reply(Reply::Ok(list));
-  const std::string made = "Could not make the names from the word list at " + address() +
-                           ": the program ran out of memory.\n";
+  const std::string made =
+      "Could not make the names from the word list at " + address() + ": the program ran out of memory.\n";
   const std::string written = std::string(kNoMemoryForTheLines) + "\n";
   struct Case {
     const char* when;

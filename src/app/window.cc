@@ -44,8 +44,8 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
 
     making = "make the handlers known to the toolkit";
     const toolkit::Callback on_position = tk.command("PositionCode", [w] { PositionCode(*w); });
-    const toolkit::Callback on_letter_count = tk.event_handler(
-        "OnLetterCountChosen", [w](const toolkit::Event& e) { OnLetterCountChosen(*w, e); });
+    const toolkit::Callback on_letter_count =
+        tk.event_handler("OnLetterCountChosen", [w](const toolkit::Event& e) { OnLetterCountChosen(*w, e); });
     const toolkit::Callback on_generate = tk.command("OnGenerate", [w] { OnGenerate(*w); });
 
     making = "create the scrollbar";
@@ -72,19 +72,15 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
     w->position = tk.int_var("position");
 
     making = "create the radio button 前置";
-    w->in_front_button = tk.create("radiobutton", root,
-                                   Options{{"text", "前置"},
-                                           {"variable", w->position.name()},
-                                           {"value", 0L},
-                                           {"command", on_position.command}});
+    w->in_front_button = tk.create(
+        "radiobutton", root,
+        Options{{"text", "前置"}, {"variable", w->position.name()}, {"value", 0L}, {"command", on_position.command}});
     w->in_front_button.place(layout::kInFrontButton);
 
     making = "create the radio button 后置";
-    w->behind_button = tk.create("radiobutton", root,
-                                 Options{{"text", "后置"},
-                                         {"variable", w->position.name()},
-                                         {"value", 1L},
-                                         {"command", on_position.command}});
+    w->behind_button = tk.create(
+        "radiobutton", root,
+        Options{{"text", "后置"}, {"variable", w->position.name()}, {"value", 1L}, {"command", on_position.command}});
     w->behind_button.place(layout::kBehindButton);
 
     making = "create the label 域名主关键词";
@@ -100,8 +96,7 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
     w->keyword_entry.place(layout::kKeywordEntry);
 
     making = "create the button 生成域名";
-    w->generate_button = tk.create("button", root,
-                                   Options{{"text", "生成域名"}, {"command", on_generate.command}});
+    w->generate_button = tk.create("button", root, Options{{"text", "生成域名"}, {"command", on_generate.command}});
     w->generate_button.place(layout::kGenerateButton);
 
     making = "place the scrollbar";
@@ -124,22 +119,18 @@ Result<std::unique_ptr<Window>> BuildWindow(std::string word_list_address) {
 void RunEventLoop(Window& window) { window.toolkit->mainloop(); }
 
 std::optional<std::string> PositionCode(Window& window) {
-  static const std::pair<long, const char*> kCodeOfPosition[] = {{0, kKeywordInFront},
-                                                                 {1, kKeywordBehind}};
+  static const std::pair<long, const char*> kCodeOfPosition[] = {{0, kKeywordInFront}, {1, kKeywordBehind}};
   const long position = window.position.get();
   for (const auto& [value, code] : kCodeOfPosition)
     if (value == position) return code;
   return std::nullopt;
 }
 
-void OnLetterCountChosen(Window& window, const toolkit::Event&) {
-  window.letter_count = window.letter_count_box.get();
-}
+void OnLetterCountChosen(Window& window, const toolkit::Event&) { window.letter_count = window.letter_count_box.get(); }
 
 void OnGenerate(Window& window) {
-  const PressInput input{.keyword = window.keyword_entry.get(),
-                         .position = PositionCode(window),
-                         .letter_count = window.letter_count};
+  const PressInput input{
+      .keyword = window.keyword_entry.get(), .position = PositionCode(window), .letter_count = window.letter_count};
   const Result<Names> names = MakeNames(window.word_list_address, input, window.fetch_limits);
   if (!names.ok()) throw std::runtime_error(names.error());
 
@@ -148,8 +139,9 @@ void OnGenerate(Window& window) {
     // From the last line to the first: Tk inserts at the start of a text
     // several times faster than at its end.
     const toolkit::TextPrepender lines(window.names_text);
-    names.value().ForEachLineFromTheLast(
-        [&](std::string_view before, std::string_view after) { lines.prepend({before, after, "\n"}); });
+    names.value().ForEachLineFromTheLast([&](std::string_view before, std::string_view after) {
+      lines.prepend({before, after, "\n"});
+    });
   } catch (...) {
     // The shorter words are put in order while the last lines are written,
     // which may fail for lack of memory, as may an insert: part of a list

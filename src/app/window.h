@@ -5,8 +5,8 @@
 // widget and variable members are handles into the toolkit. The handlers
 // run on the toolkit's thread, one at a time, and reach the controls and
 // the shared state through the Window they were registered for.
-#ifndef DOMAIN_NAMES_WINDOW_H_
-#define DOMAIN_NAMES_WINDOW_H_
+#ifndef DOMAIN_NAMES_SRC_APP_WINDOW_H_
+#define DOMAIN_NAMES_SRC_APP_WINDOW_H_
 
 #include <memory>
 #include <optional>
@@ -76,4 +76,4 @@ void OnGenerate(Window& window);
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_WINDOW_H_
+#endif  // DOMAIN_NAMES_SRC_APP_WINDOW_H_

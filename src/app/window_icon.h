@@ -1,8 +1,8 @@
 // The window's icon: data/domain-names.svg, the menu entry's icon,
 // drawn as PNG at several sizes when the program is built and held in the
 // program itself, so that nothing is read at run time.
-#ifndef DOMAIN_NAMES_WINDOW_ICON_H_
-#define DOMAIN_NAMES_WINDOW_ICON_H_
+#ifndef DOMAIN_NAMES_SRC_APP_WINDOW_ICON_H_
+#define DOMAIN_NAMES_SRC_APP_WINDOW_ICON_H_
 
 #include <span>
 #include <vector>
@@ -15,4 +15,4 @@ std::vector<std::span<const unsigned char>> WindowIconPngs();
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_WINDOW_ICON_H_
+#endif  // DOMAIN_NAMES_SRC_APP_WINDOW_ICON_H_

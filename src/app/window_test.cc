@@ -41,10 +41,10 @@ struct DrawnControl {
   Rectangle drawn;
 };
 const DrawnControl kDrawnControls[] = {
-    {&Window::keyword_label, {40, 8, 80, 40}},       {&Window::in_front_button, {300, 16, 120, 32}},
+    {&Window::keyword_label, {40, 8, 80, 40}},         {&Window::in_front_button, {300, 16, 120, 32}},
     {&Window::letter_count_label, {160, 16, 160, 24}}, {&Window::keyword_entry, {40, 40, 120, 24}},
-    {&Window::letter_count_box, {228, 42, 60, 20}},   {&Window::behind_button, {300, 48, 120, 32}},
-    {&Window::generate_button, {40, 80, 120, 32}},    {&Window::names_text, {0, 120, 380, 680}},
+    {&Window::letter_count_box, {228, 42, 60, 20}},    {&Window::behind_button, {300, 48, 120, 32}},
+    {&Window::generate_button, {40, 80, 120, 32}},     {&Window::names_text, {0, 120, 380, 680}},
     {&Window::scrollbar, {380, 120, 20, 680}},
 };
 
@@ -79,7 +79,7 @@ TEST(WindowScaleTest, TheWindowIsAsDrawnTimesTheDesktopsScale) {
     int server_dpi;
     const char* resources;  // the line the desktop merges with xrdb, if any
     double scale;
-    const char* geometry;   // as Tk reports it
+    const char* geometry;  // as Tk reports it
   };
   const Case cases[] = {
       // Scale 1 first: its fonts are what the others are measured against.
@@ -101,8 +101,7 @@ TEST(WindowScaleTest, TheWindowIsAsDrawnTimesTheDesktopsScale) {
     const std::string name = std::to_string(c.server_dpi) + " dpi, resources \"" + c.resources + "\"";
     // Large enough for the window at scale 2 and its place.
     const std::string resources = *c.resources != '\0' ? std::string(c.resources) + "\n" : "";
-    util::Result<std::unique_ptr<VirtualDisplay>> display =
-        VirtualDisplay::Start(2048, 2048, c.server_dpi, resources);
+    util::Result<std::unique_ptr<VirtualDisplay>> display = VirtualDisplay::Start(2048, 2048, c.server_dpi, resources);
     ASSERT_TRUE(display.ok()) << name << ": " << display.error();
     KeptDisplays().push_back(std::move(display.value()));
     setenv("DISPLAY", KeptDisplays().back()->name().c_str(), 1);
@@ -133,14 +132,15 @@ TEST(WindowScaleTest, TheWindowIsAsDrawnTimesTheDesktopsScale) {
     const std::string box = w.letter_count_box.path();
     EXPECT_EQ(w.toolkit->call({box, "cget", "-font"}), "{} 12") << name;
     std::vector<int> lines;
-    for (const char* font : kFonts) lines.push_back(Number(w, {"font", "metrics", font, "-displayof", ".", "-linespace"}));
+    for (const char* font : kFonts)
+      lines.push_back(Number(w, {"font", "metrics", font, "-displayof", ".", "-linespace"}));
     const std::string box_font = w.toolkit->call({box, "cget", "-font"});
     lines.push_back(Number(w, {"font", "metrics", box_font, "-displayof", box, "-linespace"}));
     if (drawn_lines.empty()) {
       // At 96 dpi the 12-point font is 16 pixels.
       drawn_lines = lines;
-      EXPECT_EQ(lines.back(), Number(w, {"font", "metrics", std::vector<std::string>{"", "-16"}, "-displayof", box,
-                                         "-linespace"}))
+      EXPECT_EQ(lines.back(),
+                Number(w, {"font", "metrics", std::vector<std::string>{"", "-16"}, "-displayof", box, "-linespace"}))
           << name;
     }
     for (size_t i = 0; i < lines.size(); ++i)
@@ -268,8 +268,7 @@ TEST_F(WindowTest, PressWritesOneNamePerWordWithinTheLimit) {
       SelectInCombobox(std::to_string(limit));
       TypeKeyword("abc");
       EXPECT_EQ(Press(), "");
-      EXPECT_EQ(TextArea(), Expected("abc", in_front, limit))
-          << (in_front ? "front" : "behind") << ", limit " << limit;
+      EXPECT_EQ(TextArea(), Expected("abc", in_front, limit)) << (in_front ? "front" : "behind") << ", limit " << limit;
     }
   }
 }

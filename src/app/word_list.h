@@ -2,8 +2,8 @@
 // fixes the host and port (CMake's WORDLIST_HOST and WORDLIST_PORT, by
 // default localhost on a port of the program's own) and the path
 // (WORDLIST_PATH, which never changes).
-#ifndef DOMAIN_NAMES_WORD_LIST_H_
-#define DOMAIN_NAMES_WORD_LIST_H_
+#ifndef DOMAIN_NAMES_SRC_APP_WORD_LIST_H_
+#define DOMAIN_NAMES_SRC_APP_WORD_LIST_H_
 
 #if !defined(WORDLIST_AUTHORITY) || !defined(WORDLIST_PATH)
 #error "WORDLIST_AUTHORITY and WORDLIST_PATH must be defined by the build"
@@ -16,4 +16,4 @@ inline constexpr char kWordListAddress[] = "http://" WORDLIST_AUTHORITY WORDLIST
 
 }  // namespace app
 
-#endif  // DOMAIN_NAMES_WORD_LIST_H_
+#endif  // DOMAIN_NAMES_SRC_APP_WORD_LIST_H_

@@ -56,8 +56,7 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
     case HttpFailure::kReset:
       return "the connection was reset part way through the response";
     case HttpFailure::kSilent:
-      return "the server sent nothing for " + std::to_string(limits.silence.count()) +
-             " s before the response ended";
+      return "the server sent nothing for " + std::to_string(limits.silence.count()) + " s before the response ended";
     case HttpFailure::kShort:
       return "the response ended after " + std::to_string(facts.received) + " of the " +
              std::to_string(facts.announced) + " bytes that the server announced";

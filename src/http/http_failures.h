@@ -2,8 +2,8 @@
 // is built with. The clients record a kind and the facts that go with it
 // while they are inside C code, which must not throw, and make the sentence
 // afterwards.
-#ifndef DOMAIN_NAMES_HTTP_FAILURES_H_
-#define DOMAIN_NAMES_HTTP_FAILURES_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_HTTP_FAILURES_H_
+#define DOMAIN_NAMES_SRC_HTTP_HTTP_FAILURES_H_
 
 #include <string>
 
@@ -37,10 +37,10 @@ enum class HttpFailure {
 
 // The facts a sentence names, where its kind has them.
 struct FailureFacts {
-  Peer peer;                 // kUnresolved, kRefused, kNotConnected
-  std::string detail;        // the client's own words, where they add something true
-  int error = 0;             // kNotSent: the errno of the send that failed, where known
-  long long received = 0;    // kShort: the body's bytes
+  Peer peer;               // kUnresolved, kRefused, kNotConnected
+  std::string detail;      // the client's own words, where they add something true
+  int error = 0;           // kNotSent: the errno of the send that failed, where known
+  long long received = 0;  // kShort: the body's bytes
   long long announced = 0;
 };
 
@@ -50,4 +50,4 @@ std::string Describe(HttpFailure failure, const HttpLimits& limits, const Failur
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_HTTP_FAILURES_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_HTTP_FAILURES_H_

@@ -16,9 +16,9 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Get(const std::string& addre
   // A limit of nothing would end every fetch at once on one client and
   // never on the other.
   if (limits.silence < timing::kShortestLimit || limits.response < timing::kShortestLimit)
-    return Result<std::unique_ptr<HttpResponse>>::Fail(
-        "the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
-        " s of silence and " + std::to_string(limits.response.count()) + " s for a response");
+    return Result<std::unique_ptr<HttpResponse>>::Fail("the time limits must be a second or more, not " +
+                                                       std::to_string(limits.silence.count()) + " s of silence and " +
+                                                       std::to_string(limits.response.count()) + " s for a response");
   const std::string host = PeerOfAbsolute(address, 80).host;
   return Open(address, limits, IsLoopback(host) || ProxyBypassed(host, NoProxyFromEnvironment()));
 }

@@ -15,8 +15,8 @@
 //
 // An HttpResponse owns its connection; it is closed when the response is
 // destroyed.
-#ifndef DOMAIN_NAMES_HTTP_RESPONSE_H_
-#define DOMAIN_NAMES_HTTP_RESPONSE_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_HTTP_RESPONSE_H_
+#define DOMAIN_NAMES_SRC_HTTP_HTTP_RESPONSE_H_
 
 #include <chrono>
 #include <memory>
@@ -63,8 +63,7 @@ class HttpResponse {
   // redirects, a redirect away from http://, a limit passed; or when a
   // limit is under a second. An interrupted call fails it only past
   // kMostInterruptions in a row.
-  static util::Result<std::unique_ptr<HttpResponse>> Get(const std::string& address,
-                                                         const HttpLimits& limits);
+  static util::Result<std::unique_ptr<HttpResponse>> Get(const std::string& address, const HttpLimits& limits);
 
   ~HttpResponse();
   HttpResponse(const HttpResponse&) = delete;
@@ -86,11 +85,11 @@ class HttpResponse {
   // Get() with its limits checked, through the client this build has:
   // straight to the server when `direct`, else through the environment's
   // proxy, if it names one.
-  static util::Result<std::unique_ptr<HttpResponse>> Open(const std::string& address,
-                                                          const HttpLimits& limits, bool direct);
+  static util::Result<std::unique_ptr<HttpResponse>> Open(const std::string& address, const HttpLimits& limits,
+                                                          bool direct);
   std::unique_ptr<State> state_;
 };
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_HTTP_RESPONSE_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_HTTP_RESPONSE_H_

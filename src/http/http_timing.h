@@ -1,8 +1,8 @@
 // Every time limit and poll interval of a fetch, in one place, each with
 // why it has its value. HttpLimits (src/http/http_response.h) takes its
 // defaults from here; the clients and the connection watch take the rest.
-#ifndef DOMAIN_NAMES_HTTP_TIMING_H_
-#define DOMAIN_NAMES_HTTP_TIMING_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_HTTP_TIMING_H_
+#define DOMAIN_NAMES_SRC_HTTP_HTTP_TIMING_H_
 
 #include <chrono>
 
@@ -60,4 +60,4 @@ inline constexpr std::chrono::milliseconds kPeerCheckWait{3000};
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_HTTP_TIMING_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_HTTP_TIMING_H_

@@ -1,8 +1,8 @@
 // Where a connection goes: the host and port that an address names, read
 // by the one parser that both the choice of route and the sentences that
 // name a peer use. Plain values; nothing here owns anything.
-#ifndef DOMAIN_NAMES_HTTP_PEER_H_
-#define DOMAIN_NAMES_HTTP_PEER_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_PEER_H_
+#define DOMAIN_NAMES_SRC_HTTP_PEER_H_
 
 #include <string>
 
@@ -27,4 +27,4 @@ Peer PeerOf(const std::string& address, int default_port);
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_HTTP_PEER_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_PEER_H_

@@ -2,8 +2,8 @@
 // http_proxy names: this machine's loopback, which no proxy can reach, and
 // the hosts that the user's no_proxy (or NO_PROXY) lists, read as curl
 // reads it, so that both HTTP clients go the same way.
-#ifndef DOMAIN_NAMES_PROXY_BYPASS_H_
-#define DOMAIN_NAMES_PROXY_BYPASS_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_PROXY_BYPASS_H_
+#define DOMAIN_NAMES_SRC_HTTP_PROXY_BYPASS_H_
 
 #include <string>
 #include <string_view>
@@ -31,4 +31,4 @@ std::string NoProxyFromEnvironment();
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_PROXY_BYPASS_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_PROXY_BYPASS_H_

@@ -15,12 +15,10 @@ namespace {
 constexpr int kEstablished = 1;
 
 // How many bytes of TCP_INFO it takes to tell the time of the last receipt.
-constexpr socklen_t kLastReceiptKnown =
-    offsetof(tcp_info, tcpi_last_data_recv) + sizeof(tcp_info::tcpi_last_data_recv);
+constexpr socklen_t kLastReceiptKnown = offsetof(tcp_info, tcpi_last_data_recv) + sizeof(tcp_info::tcpi_last_data_recv);
 // ...and whether any data came: the count of segments that carried some,
 // as a byte count would count the end of the stream as one.
-constexpr socklen_t kDataSegmentsKnown =
-    offsetof(tcp_info, tcpi_data_segs_in) + sizeof(tcp_info::tcpi_data_segs_in);
+constexpr socklen_t kDataSegmentsKnown = offsetof(tcp_info, tcpi_data_segs_in) + sizeof(tcp_info::tcpi_data_segs_in);
 
 }  // namespace
 
@@ -36,8 +34,7 @@ std::optional<std::chrono::milliseconds> SinceLastReceipt(int fd) {
 std::optional<bool> ReceivedData(int fd) {
   tcp_info info{};
   socklen_t length = sizeof info;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || length < kDataSegmentsKnown)
-    return std::nullopt;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || length < kDataSegmentsKnown) return std::nullopt;
   return info.tcpi_data_segs_in > 0;
 }
 

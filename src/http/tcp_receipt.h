@@ -1,8 +1,8 @@
 // When a TCP connection last received data, and whether it received any,
 // as the kernel keeps it: the measure of a server's silence, and of whether
 // it sent anything, that does not depend on how a client reads.
-#ifndef DOMAIN_NAMES_TCP_RECEIPT_H_
-#define DOMAIN_NAMES_TCP_RECEIPT_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_TCP_RECEIPT_H_
+#define DOMAIN_NAMES_SRC_HTTP_TCP_RECEIPT_H_
 
 #include <chrono>
 #include <optional>
@@ -22,4 +22,4 @@ std::optional<bool> ReceivedData(int fd);
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_TCP_RECEIPT_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_TCP_RECEIPT_H_

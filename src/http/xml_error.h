@@ -1,7 +1,7 @@
 // libxml2's structured error, as its handlers receive it: libxml2 2.12 made
 // the error const, so a handler's type depends on the version built with.
-#ifndef DOMAIN_NAMES_XML_ERROR_H_
-#define DOMAIN_NAMES_XML_ERROR_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_XML_ERROR_H_
+#define DOMAIN_NAMES_SRC_HTTP_XML_ERROR_H_
 
 #include <libxml/xmlerror.h>
 #include <libxml/xmlversion.h>
@@ -16,4 +16,4 @@ using XmlErrorArg = xmlError*;
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_XML_ERROR_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_XML_ERROR_H_

@@ -16,8 +16,7 @@ using util::Result;
 
 namespace markup {
 
-Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
-                               const http::HttpLimits& limits) {
+Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink, const http::HttpLimits& limits) {
   LibraryMessages messages;
   Serialised written;
   std::string cause;

@@ -12,8 +12,8 @@
 // only once the fetch has succeeded. The library's own messages are
 // collected during the fetch and handed back only with a failure, so a
 // fetch that succeeds prints nothing.
-#ifndef DOMAIN_NAMES_FETCH_H_
-#define DOMAIN_NAMES_FETCH_H_
+#ifndef DOMAIN_NAMES_SRC_MARKUP_FETCH_H_
+#define DOMAIN_NAMES_SRC_MARKUP_FETCH_H_
 
 #include <cstddef>
 #include <string>
@@ -31,8 +31,8 @@ namespace markup {
 // once libxml2 is out of the way. Not reentrant: it swaps libxml2's
 // process-wide error hooks for the duration of the call.
 util::Result<size_t> FetchSerialised(const std::string& address, const MarkupSink& sink,
-                               const http::HttpLimits& limits = {});
+                                     const http::HttpLimits& limits = {});
 
 }  // namespace markup
 
-#endif  // DOMAIN_NAMES_FETCH_H_
+#endif  // DOMAIN_NAMES_SRC_MARKUP_FETCH_H_

@@ -197,8 +197,7 @@ TEST_F(FetchTest, EachFailureSaysWhatHappened) {
     EXPECT_EQ(result.error(), FetchFailure(c.address, c.cause));
     EXPECT_EQ(err, "") << "the library's messages come back with the failure, not on their own";
   }
-  EXPECT_GE(server_.requests().size(), size_t{http::kMostRedirects} + 1)
-      << "a redirect loop is followed to the end";
+  EXPECT_GE(server_.requests().size(), size_t{http::kMostRedirects} + 1) << "a redirect loop is followed to the end";
 }
 
 TEST_F(FetchTest, RedirectIsFollowedToAnotherServer) {
@@ -365,15 +364,15 @@ TEST_F(FetchTest, LimitsUnderASecondAreRefused) {
   using std::chrono::seconds;
   server_.set_reply(Reply::Ok("word\n"));
   const http::HttpLimits cases[] = {{.silence = seconds(0), .response = seconds(120)},
-                              {.silence = seconds(60), .response = seconds(0)},
-                              {.silence = seconds(-5), .response = seconds(-5)}};
+                                    {.silence = seconds(60), .response = seconds(0)},
+                                    {.silence = seconds(-5), .response = seconds(-5)}};
   for (const http::HttpLimits& limits : cases) {
     Result<std::string> result = Fetch(nullptr, limits);
     ASSERT_FALSE(result.ok()) << "gave: " << result.value();
-    EXPECT_NE(result.error().find("the time limits must be a second or more, not " +
-                                  std::to_string(limits.silence.count()) + " s of silence and " +
-                                  std::to_string(limits.response.count()) + " s for a response"),
-              std::string::npos)
+    EXPECT_NE(
+        result.error().find("the time limits must be a second or more, not " + std::to_string(limits.silence.count()) +
+                            " s of silence and " + std::to_string(limits.response.count()) + " s for a response"),
+        std::string::npos)
         << result.error();
   }
   EXPECT_TRUE(server_.requests().empty()) << "no request is sent with such limits";
@@ -387,9 +386,8 @@ TEST_F(FetchTest, SinkThatStopsOrThrowsEndsTheFetch) {
   EXPECT_EQ(calls, 2) << "no piece after the sink said stop";
   EXPECT_NE(refused.error().find("refused"), std::string::npos) << refused.error();
 
-  EXPECT_THROW(
-      (void)FetchSerialised(address(), [](std::string_view) -> bool { throw std::length_error("full"); }),
-      std::length_error);
+  EXPECT_THROW((void)FetchSerialised(address(), [](std::string_view) -> bool { throw std::length_error("full"); }),
+               std::length_error);
   // libxml2 is left as it was: the next fetch works.
   EXPECT_TRUE(Fetch().ok());
 }

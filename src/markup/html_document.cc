@@ -26,8 +26,7 @@ int KeepOpen(void*) noexcept { return 0; }
 // documents are left to the parser, which reads their <meta> or guesses.
 std::optional<std::string> CharsetForParser(const std::string& content_type) {
   const std::string media_type = content_type.substr(0, content_type.find_first_of(" \t;,"));
-  if (media_type.find("/xml") == std::string::npos && media_type.find("+xml") == std::string::npos)
-    return std::nullopt;
+  if (media_type.find("/xml") == std::string::npos && media_type.find("+xml") == std::string::npos) return std::nullopt;
   const size_t found = content_type.find("charset=");
   if (found == std::string::npos) return std::nullopt;
   const size_t start = found + std::strlen("charset=");

@@ -1,8 +1,8 @@
 // An HTML document read by libxml2's parser from a response's body as it
 // arrives, and held as the library's tree. The caller owns the document;
 // the parser and the response are freed once it has been read.
-#ifndef DOMAIN_NAMES_HTML_DOCUMENT_H_
-#define DOMAIN_NAMES_HTML_DOCUMENT_H_
+#ifndef DOMAIN_NAMES_SRC_MARKUP_HTML_DOCUMENT_H_
+#define DOMAIN_NAMES_SRC_MARKUP_HTML_DOCUMENT_H_
 
 #include <libxml/tree.h>
 
@@ -30,4 +30,4 @@ util::Result<HtmlDocument> ParseBody(std::unique_ptr<http::HttpResponse> respons
 
 }  // namespace markup
 
-#endif  // DOMAIN_NAMES_HTML_DOCUMENT_H_
+#endif  // DOMAIN_NAMES_SRC_MARKUP_HTML_DOCUMENT_H_

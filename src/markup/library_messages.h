@@ -4,8 +4,8 @@
 // through the response, whose failure the fetch names itself. The
 // collector in scope owns the hooks and puts back the ones that were there
 // before when it ends.
-#ifndef DOMAIN_NAMES_LIBRARY_MESSAGES_H_
-#define DOMAIN_NAMES_LIBRARY_MESSAGES_H_
+#ifndef DOMAIN_NAMES_SRC_MARKUP_LIBRARY_MESSAGES_H_
+#define DOMAIN_NAMES_SRC_MARKUP_LIBRARY_MESSAGES_H_
 
 #include <libxml/xmlerror.h>
 
@@ -39,4 +39,4 @@ class MessagesCollected {
 
 }  // namespace markup
 
-#endif  // DOMAIN_NAMES_LIBRARY_MESSAGES_H_
+#endif  // DOMAIN_NAMES_SRC_MARKUP_LIBRARY_MESSAGES_H_

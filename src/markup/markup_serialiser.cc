@@ -59,8 +59,7 @@ bool Write(xmlDocPtr doc, SinkState* sink) {
 #else
   // The encoding its <meta> declares, else ASCII with HTML's entities.
   if (const char* encoding = reinterpret_cast<const char*>(htmlGetMetaEncoding(doc))) {
-    if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8)
-      encoder = xmlFindCharEncodingHandler(encoding);
+    if (xmlParseCharEncoding(encoding) != XML_CHAR_ENCODING_UTF8) encoder = xmlFindCharEncodingHandler(encoding);
   } else {
     encoder = xmlFindCharEncodingHandler("HTML");
     if (encoder == nullptr) encoder = xmlFindCharEncodingHandler("ascii");

@@ -2,8 +2,8 @@
 // that the markup is never held whole: the same encoding and formatting
 // that libxml2's htmlDocDumpMemory() gives. The caller owns the document
 // and the sink; the serialiser only reads the one and calls the other.
-#ifndef DOMAIN_NAMES_MARKUP_SERIALISER_H_
-#define DOMAIN_NAMES_MARKUP_SERIALISER_H_
+#ifndef DOMAIN_NAMES_SRC_MARKUP_MARKUP_SERIALISER_H_
+#define DOMAIN_NAMES_SRC_MARKUP_MARKUP_SERIALISER_H_
 
 #include <libxml/tree.h>
 
@@ -16,9 +16,9 @@ namespace markup {
 
 // What serialising into a sink came to.
 struct Serialised {
-  bool ok = false;        // the whole document reached the sink
-  size_t written = 0;     // the bytes the sink took
-  bool refused = false;   // the sink returned false
+  bool ok = false;                      // the whole document reached the sink
+  size_t written = 0;                   // the bytes the sink took
+  bool refused = false;                 // the sink returned false
   std::exception_ptr thrown = nullptr;  // what the sink threw, kept from libxml2
 };
 
@@ -30,4 +30,4 @@ Serialised SerialiseInto(xmlDocPtr doc, const MarkupSink& sink);
 
 }  // namespace markup
 
-#endif  // DOMAIN_NAMES_MARKUP_SERIALISER_H_
+#endif  // DOMAIN_NAMES_SRC_MARKUP_MARKUP_SERIALISER_H_

@@ -1,7 +1,7 @@
 // Where serialised markup goes, piece by piece: whoever fetches owns the
 // sink and decides what each piece becomes.
-#ifndef DOMAIN_NAMES_MARKUP_SINK_H_
-#define DOMAIN_NAMES_MARKUP_SINK_H_
+#ifndef DOMAIN_NAMES_SRC_MARKUP_MARKUP_SINK_H_
+#define DOMAIN_NAMES_SRC_MARKUP_MARKUP_SINK_H_
 
 #include <functional>
 #include <string_view>
@@ -14,4 +14,4 @@ using MarkupSink = std::function<bool(std::string_view piece)>;
 
 }  // namespace markup
 
-#endif  // DOMAIN_NAMES_MARKUP_SINK_H_
+#endif  // DOMAIN_NAMES_SRC_MARKUP_MARKUP_SINK_H_

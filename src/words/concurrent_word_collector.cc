@@ -66,7 +66,7 @@ struct ConcurrentWordCollector::Worker {
   }
 
   std::mutex mutex;
-  std::condition_variable changed;   // work came or went, or the pass ended
+  std::condition_variable changed;  // work came or went, or the pass ended
   // Bumped, under the mutex, by the caller with each change it makes, and
   // by the worker with each block or lent text it is done with.
   std::atomic<uint64_t> posted{0};
@@ -101,8 +101,9 @@ void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
     // Before the first piece the document is still being fetched and
     // parsed, which may take long; once it is being written, the pieces
     // come close after each other.
-    Await(lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); },
-          writing ? kWatchWhileWriting : kWatchBeforeSleeping);
+    Await(
+        lock, posted, [&] { return abandoned || ended || lent_pending || !full.empty(); },
+        writing ? kWatchWhileWriting : kWatchBeforeSleeping);
     writing = true;
     if (abandoned) return;
     if (!full.empty()) {
@@ -126,8 +127,7 @@ void ConcurrentWordCollector::Worker::Run(WordCollector* collector) noexcept {
   }
 }
 
-ConcurrentWordCollector::ConcurrentWordCollector(size_t max_length)
-    : max_length_(max_length), collector_(max_length) {
+ConcurrentWordCollector::ConcurrentWordCollector(size_t max_length) : max_length_(max_length), collector_(max_length) {
   if (!MayRunOnSeveralCpus()) return;
   auto worker = std::make_unique<Worker>();
   filling_.reserve(kBlockBytes);

@@ -14,8 +14,8 @@
 //
 // Owns its thread: the destructor ends it, whatever the pass had reached.
 // It is for one caller's thread at a time.
-#ifndef DOMAIN_NAMES_CONCURRENT_WORD_COLLECTOR_H_
-#define DOMAIN_NAMES_CONCURRENT_WORD_COLLECTOR_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_COLLECTOR_H_
+#define DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_COLLECTOR_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ class ConcurrentWordCollector {
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_CONCURRENT_WORD_COLLECTOR_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_COLLECTOR_H_

@@ -29,8 +29,8 @@ constexpr size_t kSplit = ConcurrentWordCollector::kSplitBytes;
 // which the blocks then cut), and tokens longer than a block.
 std::string LongDocument(size_t blocks) {
   static const char* const kParts[] = {
-      "Apple", "apple", "Straße", "ÉCOLE", "日本語", "2024", "x", "", "Ünïcödé", "can't",
-      "rock'n'roll", "“quoted”", "a—b", "semi; colon", "Tab\tbed", "ﬁne", "ΣΊΣΥΦΟΣ", "e-mail", "42nd"};
+      "Apple",       "apple",    "Straße", "ÉCOLE",       "日本語",   "2024", "x",       "",       "Ünïcödé", "can't",
+      "rock'n'roll", "“quoted”", "a—b",    "semi; colon", "Tab\tbed", "ﬁne",  "ΣΊΣΥΦΟΣ", "e-mail", "42nd"};
   std::string text = "<!DOCTYPE html>\n<html><body><p>";
   uint32_t state = 12345;
   while (text.size() < blocks * kBlock) {
@@ -95,7 +95,7 @@ TEST(ConcurrentWordCollectorTest, GivesTheWordsOfTheWholeHoweverTheDocumentIsCut
                     {"ill-formed in the second half", ill_formed_late},
                     {"cut off in a character", truncated},
                     {"one token in the second half", one_long_token}};
-  const size_t kPieceSizes[] = {1,         7,          4096,       kBlock - 1,          kBlock,
+  const size_t kPieceSizes[] = {1,          7,          4096,       kBlock - 1,          kBlock,
                                 kBlock + 1, kSplit - 1, kSplit + 3, document.size() / 2, document.size()};
   for (const auto& [name, text] : kDocuments) {
     for (size_t size : kPieceSizes) {
@@ -154,7 +154,8 @@ TEST(ConcurrentWordCollectorTest, EndsItsThreadWhenLeftPartWay) {
   const std::string document = LongDocument(2 * kBlocks);
   for (size_t stop_after : {size_t{0}, kBlock / 2, kBlocks * kBlock, document.size()}) {
     ConcurrentWordCollector collector;
-    for (std::string_view piece : Cut(std::string_view(document).substr(0, stop_after), 1000)) ASSERT_TRUE(collector.Add(piece));
+    for (std::string_view piece : Cut(std::string_view(document).substr(0, stop_after), 1000))
+      ASSERT_TRUE(collector.Add(piece));
     // Destroyed without Finish(): its thread must end, or the test hangs.
   }
 }

@@ -8,8 +8,8 @@
 //
 // Owns the groups and its thread: the destructor ends the thread, whatever
 // it had reached. It is for one caller's thread at a time.
-#ifndef DOMAIN_NAMES_CONCURRENT_WORD_ORDER_H_
-#define DOMAIN_NAMES_CONCURRENT_WORD_ORDER_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_ORDER_H_
+#define DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_ORDER_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -69,4 +69,4 @@ class ConcurrentWordOrder {
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_CONCURRENT_WORD_ORDER_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_CONCURRENT_WORD_ORDER_H_

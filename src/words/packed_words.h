@@ -3,8 +3,8 @@
 // than strings.
 //
 // Internal to the word pipeline; tests reach it only through Words().
-#ifndef DOMAIN_NAMES_PACKED_WORDS_H_
-#define DOMAIN_NAMES_PACKED_WORDS_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_PACKED_WORDS_H_
+#define DOMAIN_NAMES_SRC_WORDS_PACKED_WORDS_H_
 
 #include <array>
 #include <cstddef>
@@ -120,8 +120,8 @@ inline Packed PackLowerCase(std::string_view word, const char* readable_end, boo
   uint64_t bytes = 0;
   if (readable_end - word.data() >= 8) {
     const auto* s = reinterpret_cast<const uint8_t*>(word.data());
-    bytes = uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 |
-            uint64_t{s[4]} << 32 | uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 | uint64_t{s[7]} << 56;
+    bytes = uint64_t{s[0]} | uint64_t{s[1]} << 8 | uint64_t{s[2]} << 16 | uint64_t{s[3]} << 24 | uint64_t{s[4]} << 32 |
+            uint64_t{s[5]} << 40 | uint64_t{s[6]} << 48 | uint64_t{s[7]} << 56;
     bytes &= ~uint64_t{0} >> (64 - 8 * length);
   } else {
     for (size_t k = 0; k < length; ++k) bytes |= uint64_t{static_cast<uint8_t>(word[k])} << (8 * k);
@@ -136,4 +136,4 @@ inline Packed PackLowerCase(std::string_view word, const char* readable_end, boo
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_PACKED_WORDS_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_PACKED_WORDS_H_

@@ -2,8 +2,8 @@
 // whether a second thread helps at all. Waking a sleeping thread can take
 // as long as the work it waits for (tens of microseconds, more on a virtual
 // machine), so a thread first watches for the other for a while.
-#ifndef DOMAIN_NAMES_THREAD_WAITS_H_
-#define DOMAIN_NAMES_THREAD_WAITS_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_THREAD_WAITS_H_
+#define DOMAIN_NAMES_SRC_WORDS_THREAD_WAITS_H_
 
 #include <atomic>
 #include <chrono>
@@ -45,4 +45,4 @@ void AwaitOther(std::unique_lock<std::mutex>& lock, std::condition_variable& cha
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_THREAD_WAITS_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_THREAD_WAITS_H_

@@ -6,8 +6,8 @@
 // most of a word list's tokens are longer.
 //
 // Internal to the word pipeline; tests reach it only through Words().
-#ifndef DOMAIN_NAMES_TOKEN_SCANNER_H_
-#define DOMAIN_NAMES_TOKEN_SCANNER_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_TOKEN_SCANNER_H_
+#define DOMAIN_NAMES_SRC_WORDS_TOKEN_SCANNER_H_
 
 #include <unicode/utf8.h>
 
@@ -89,8 +89,7 @@ constexpr bool SeparatorsAreOfKnownKinds() {
 static_assert(SeparatorsAreOfKnownKinds());
 
 inline bool IsWideSeparator(UChar32 c) {
-  return std::find(kWideSeparators.begin(), kWideSeparators.end(), static_cast<char32_t>(c)) !=
-         kWideSeparators.end();
+  return std::find(kWideSeparators.begin(), kWideSeparators.end(), static_cast<char32_t>(c)) != kWideSeparators.end();
 }
 
 // The vector test below finds the bytes where the scanner has work to do
@@ -147,8 +146,7 @@ constexpr bool VectorFindsSpecial(uint8_t b) {
   if (b >= 0x80) return true;
   if ((b & 0xF0) == 0x20) return b != kNotInRow2;
   if ((b & 0xF0) == 0x30 && b > 0x39) return b != kNotInRow3;
-  return std::find(kLoneSpecials.begin(), kLoneSpecials.end(), static_cast<char>(b)) !=
-         kLoneSpecials.end();
+  return std::find(kLoneSpecials.begin(), kLoneSpecials.end(), static_cast<char>(b)) != kLoneSpecials.end();
 }
 
 constexpr bool VectorTestMatchesTheTable() {
@@ -176,9 +174,9 @@ inline BlockBytes ClassifySixteenBytes(const uint8_t* s) {
   const __m128i row = _mm_and_si128(b, _mm_set1_epi8(static_cast<char>(0xF0)));
   auto is = [&](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
   __m128i special = _mm_andnot_si128(is(kNotInRow2), _mm_cmpeq_epi8(row, _mm_set1_epi8(0x20)));
-  special = _mm_or_si128(special, _mm_andnot_si128(is(kNotInRow3),
-                                                   _mm_and_si128(_mm_cmpeq_epi8(row, _mm_set1_epi8(0x30)),
-                                                                 _mm_cmpgt_epi8(b, _mm_set1_epi8('9')))));
+  special =
+      _mm_or_si128(special, _mm_andnot_si128(is(kNotInRow3), _mm_and_si128(_mm_cmpeq_epi8(row, _mm_set1_epi8(0x30)),
+                                                                           _mm_cmpgt_epi8(b, _mm_set1_epi8('9')))));
   static_assert(kLoneSpecials.size() == 4);
   special = _mm_or_si128(_mm_or_si128(special, _mm_or_si128(is(kLoneSpecials[0]), is(kLoneSpecials[1]))),
                          _mm_or_si128(is(kLoneSpecials[2]), is(kLoneSpecials[3])));
@@ -276,9 +274,7 @@ ScanEnd ScanTokens(std::string_view text, bool last, size_t short_limit, OnToken
   size_t start = 0;
   // Bytes of the current token that are not the first of their character.
   size_t trailing = 0;
-  auto stop_undecided = [&](size_t at) {
-    return ScanEnd{-1, start, at, at - start - trailing};
-  };
+  auto stop_undecided = [&](size_t at) { return ScanEnd{-1, start, at, at - start - trailing}; };
   for (size_t block = 0; block < n; block += 64) {
     const BlockBytes bytes = ClassifyBytes(s + block, std::min<size_t>(64, n - block));
     uint64_t mask = bytes.special;
@@ -335,4 +331,4 @@ ScanEnd ScanTokens(std::string_view text, bool last, size_t short_limit, OnToken
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_TOKEN_SCANNER_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_TOKEN_SCANNER_H_

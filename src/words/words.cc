@@ -26,8 +26,7 @@ using token_scanner::Token;
 namespace {
 
 std::string IllFormedAt(uint64_t offset) {
-  return "the word list is not valid UTF-8 (ill-formed byte sequence at byte " +
-         std::to_string(offset) + ")";
+  return "the word list is not valid UTF-8 (ill-formed byte sequence at byte " + std::to_string(offset) + ")";
 }
 
 // Pieces longer than this cannot be scanned with ICU's 32-bit offsets.
@@ -48,10 +47,9 @@ std::string LowerCase(std::string_view token) {
   icu::StringByteSink<std::string> sink(&lower, static_cast<int32_t>(token.size()));
   UErrorCode status = U_ZERO_ERROR;
   // "" is ICU's root locale: the default mapping, with no language's rules.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(token.data(), static_cast<int32_t>(token.size())),
-                            sink, nullptr, status);
-  if (U_FAILURE(status))
-    throw std::runtime_error(std::string("lower-casing a word failed: ") + u_errorName(status));
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(token.data(), static_cast<int32_t>(token.size())), sink, nullptr,
+                            status);
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("lower-casing a word failed: ") + u_errorName(status));
   return lower;
 }
 
@@ -64,8 +62,8 @@ std::string AsciiLowerCase(std::string_view token) {
 
 size_t CodePointLength(std::string_view text) {
   // Every code point has exactly one byte that is not a continuation byte.
-  return static_cast<size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; }));
 }
 
 // Whether `token` is one or more characters whose Unicode numeric type is
@@ -84,8 +82,7 @@ bool IsNumber(std::string_view token) {
 }
 
 bool IsAsciiNumber(std::string_view token) {
-  return !token.empty() &&
-         std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A word that does not pack, with its length in code points.
@@ -215,8 +212,7 @@ bool WordCollector::Append(WordCollector&& next) {
   if (s.ill_formed_at >= 0 || s.too_large) return true;
   if (n.start != s.size || s.tail_offset != s.size || !s.tail.empty() || s.tail_is_long) return false;
   s.packed.Merge(n.packed);
-  s.others.insert(s.others.end(), std::make_move_iterator(n.others.begin()),
-                  std::make_move_iterator(n.others.end()));
+  s.others.insert(s.others.end(), std::make_move_iterator(n.others.begin()), std::make_move_iterator(n.others.end()));
   s.tail = std::move(n.tail);
   s.tail_offset = n.tail_offset;
   s.tail_is_long = n.tail_is_long;

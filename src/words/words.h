@@ -8,8 +8,8 @@
 // WordCollector does the same over a document that arrives in pieces. All
 // the steps run in one pass over the text. Texts are UTF-8 throughout, and
 // a length is a count of code points.
-#ifndef DOMAIN_NAMES_WORDS_H_
-#define DOMAIN_NAMES_WORDS_H_
+#ifndef DOMAIN_NAMES_SRC_WORDS_WORDS_H_
+#define DOMAIN_NAMES_SRC_WORDS_WORDS_H_
 
 #include <array>
 #include <cstddef>
@@ -34,8 +34,7 @@ inline constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
 // the tokens made only of digits, and only those of at most `max_length`
 // code points. The empty token counts as a word. Fails, naming the byte
 // offset, if `document` is not well-formed UTF-8.
-util::Result<std::vector<std::string>> Words(std::string_view document,
-                                       size_t max_length = kAnyLength);
+util::Result<std::vector<std::string>> Words(std::string_view document, size_t max_length = kAnyLength);
 
 // The words of a finished pass grouped by their length and first byte, each
 // group put in order only when it is taken: a caller may write the longest
@@ -64,9 +63,9 @@ class WordGroups {
  private:
   friend class WordCollector;
   struct Group {
-    size_t length = 0;               // in code points
-    std::vector<uint64_t> packed;    // plain ASCII words, packed; may repeat
-    std::vector<std::string> others; // distinct, in order
+    size_t length = 0;                // in code points
+    std::vector<uint64_t> packed;     // plain ASCII words, packed; may repeat
+    std::vector<std::string> others;  // distinct, in order
   };
   std::vector<Group> groups_;
 };
@@ -115,4 +114,4 @@ class WordCollector {
 
 }  // namespace words
 
-#endif  // DOMAIN_NAMES_WORDS_H_
+#endif  // DOMAIN_NAMES_SRC_WORDS_WORDS_H_

@@ -70,7 +70,7 @@ TEST(SplitTest, EverySeparatorCuts) {
   // The table itself, in its order ("; " before ";"): the one place the
   // tests spell it out.
   const Texts expected = {" ", ",", "; ", "!", "?", "_", ":", "-", ".", "*", "\n", "'", "\"", "‘", "/",
-                          "”", "“", "%", "’", "(", ")", "$", "&", "]", "—", ";", "#", "[", "<", ">"};
+                          "”", "“", "%",  "’", "(", ")", "$", "&", "]", "—", ";",  "#", "[",  "<", ">"};
   ASSERT_EQ(Texts(kSeparators.begin(), kSeparators.end()), expected);
   for (const std::string_view cut : kSeparators) {
     const std::string separator(cut);
@@ -101,9 +101,9 @@ TEST(SplitTest, Table) {
   const Case cases[] = {
       {"", {""}},
       {"a", {"a"}},
-      {"a; b", {"a", "b"}},           // "; " is one separator
-      {"a;  b", {"a", "", "b"}},      // then the second blank is another
-      {"a, b", {"a", "", "b"}},       // a comma and a blank are two
+      {"a; b", {"a", "b"}},       // "; " is one separator
+      {"a;  b", {"a", "", "b"}},  // then the second blank is another
+      {"a, b", {"a", "", "b"}},   // a comma and a blank are two
       {";", {"", ""}},
       {"; ", {"", ""}},
       {";;", {"", "", ""}},
@@ -122,13 +122,13 @@ TEST(SplitTest, Table) {
 
 TEST(SplitTest, RejectsIllFormedUtf8) {
   const std::string bad[] = {
-      "abc\x80",              // lone continuation byte
-      "\xc3",                 // truncated sequence
-      "\xc0\xaf",             // overlong encoding of '/'
-      "\xed\xa0\x80",         // encoded surrogate
-      "\xf4\x90\x80\x80",     // beyond U+10FFFF
+      "abc\x80",           // lone continuation byte
+      "\xc3",              // truncated sequence
+      "\xc0\xaf",          // overlong encoding of '/'
+      "\xed\xa0\x80",      // encoded surrogate
+      "\xf4\x90\x80\x80",  // beyond U+10FFFF
       "\xff",
-      "ok ok\xe2\x80",        // truncated em dash at the end
+      "ok ok\xe2\x80",  // truncated em dash at the end
   };
   for (const std::string& text : bad) {
     EXPECT_FALSE(reference::Split(text).ok()) << "accepted: " << testing::PrintToString(text);
@@ -147,14 +147,9 @@ TEST(LowerCaseTest, Table) {
     std::string token, lower;
   };
   const Case cases[] = {
-      {"", ""},
-      {"SUN", "sun"},
-      {"ÀÉÎ", "àéî"},
-      {"İ", "i\xcc\x87"},  // one character becomes two
-      {"ΣΑΣ", "σας"},      // final sigma
-      {"ǅ", "ǆ"},
-      {"Straße", "straße"},
-      {"ABC123", "abc123"},
+      {"", ""},       {"SUN", "sun"},       {"ÀÉÎ", "àéî"},       {"İ", "i\xcc\x87"},  // one character becomes two
+      {"ΣΑΣ", "σας"},                                                                  // final sigma
+      {"ǅ", "ǆ"},     {"Straße", "straße"}, {"ABC123", "abc123"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(reference::LowerCase(c.token), c.lower) << c.token;
@@ -179,10 +174,9 @@ TEST(WordsTest, ShortAsciiWordsAsTheStepsGiveThem) {
     for (size_t length = 1; length <= 8; ++length) {
       const std::string repeated(length, c);
       const std::string mixed = std::string(length - 1, 'a') + c;
-      for (const std::string& document : {repeated + " 0123456789", "x " + repeated, "x " + mixed,
-                                           mixed + " 0123456789", repeated + ' ' + mixed})
-        EXPECT_EQ(WordsOk(document), StepByStep(document))
-            << "byte " << int{c} << " in \"" << document << "\"";
+      for (const std::string& document :
+           {repeated + " 0123456789", "x " + repeated, "x " + mixed, mixed + " 0123456789", repeated + ' ' + mixed})
+        EXPECT_EQ(WordsOk(document), StepByStep(document)) << "byte " << int{c} << " in \"" << document << "\"";
     }
   }
 }
@@ -201,9 +195,9 @@ TEST(WordsTest, NumbersDropped) {
   };
   const Case cases[] = {
       {"2022 b2b 7", {"b2b"}},
-      {"٣٤ ०१ ²³", {}},          // Arabic-Indic, Devanagari, superscripts
-      {"½ ¾x", {"½", "¾x"}},     // fractions are not digits
-      {"Ⅻ", {"ⅻ"}},             // a Roman numeral is a letter number, kept
+      {"٣٤ ०१ ²³", {}},       // Arabic-Indic, Devanagari, superscripts
+      {"½ ¾x", {"½", "¾x"}},  // fractions are not digits
+      {"Ⅻ", {"ⅻ"}},           // a Roman numeral is a letter number, kept
       {"1a a1 11", {"1a", "a1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WordsOk(c.document), c.words) << c.document;
@@ -234,7 +228,8 @@ TEST(WordsTest, LongTokensSkippedButStillValidated) {
 TEST(WordsTest, FusedPassMatchesTheSteps) {
   const std::string documents[] = {
       kExample,
-      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<html><body><p>A\nb\nC; d, e\n</p></body></html>\n",
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<html><body><p>A\nb\nC; d, "
+      "e\n</p></body></html>\n",
       "ÀÀ àà Àà İİ ii ΣΑΣ σας 12 ١٢ x\ty a+b",
       "",
       ";;; ; ;  ;",
@@ -317,7 +312,7 @@ TEST(WordCollectorTest, LongPiecesCutAnywhereGiveTheSameWords) {
     words_and_more += "Cat" + std::to_string(i) + "; dog—Ünï “x” 2022 b2b ab;  " + std::string(i * 7, 'q') + " ";
   const std::string documents[] = {
       words_and_more,
-      words_and_more + "\xff tail",        // ill-formed, far into the last piece
+      words_and_more + "\xff tail",         // ill-formed, far into the last piece
       words_and_more + "ends inside \xe2",  // ends inside a character
   };
   for (const std::string& document : documents) {
@@ -400,8 +395,7 @@ Texts ScatteredWords(size_t letters, size_t count, uint64_t stride) {
   Texts words;
   for (uint64_t k = 0; k < count; ++k) {
     std::string word(letters, 'a');
-    for (uint64_t n = k * stride % all, at = 0; at < letters; n /= 26, ++at)
-      word[at] = static_cast<char>('a' + n % 26);
+    for (uint64_t n = k * stride % all, at = 0; at < letters; n /= 26, ++at) word[at] = static_cast<char>('a' + n % 26);
     words.push_back(word);
   }
   return words;

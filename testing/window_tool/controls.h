@@ -3,8 +3,8 @@
 // screen, worked out from the layout the window is built with
 // (src/app/layout.h) and the window's size and place on the screen, which
 // follow the desktop's scale. Plain values; nothing here owns anything.
-#ifndef DOMAIN_NAMES_CONTROLS_H_
-#define DOMAIN_NAMES_CONTROLS_H_
+#ifndef DOMAIN_NAMES_TESTING_WINDOW_TOOL_CONTROLS_H_
+#define DOMAIN_NAMES_TESTING_WINDOW_TOOL_CONTROLS_H_
 
 #include <string_view>
 
@@ -39,4 +39,4 @@ constexpr Point ScreenCentre(const toolkit::Placement& where, const layout::Geom
 
 }  // namespace controls
 
-#endif  // DOMAIN_NAMES_CONTROLS_H_
+#endif  // DOMAIN_NAMES_TESTING_WINDOW_TOOL_CONTROLS_H_

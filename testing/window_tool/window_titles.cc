@@ -12,8 +12,8 @@ std::string TitleOf(Display* display, Window window) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   std::string title;
-  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8,
-                         &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
       data != nullptr) {
     title.assign(reinterpret_cast<char*>(data), count);
     XFree(data);
@@ -21,8 +21,7 @@ std::string TitleOf(Display* display, Window window) {
   return title;
 }
 
-void FindTitled(Display* display, Window window, const std::string& title,
-                std::vector<Window>* found) {
+void FindTitled(Display* display, Window window, const std::string& title, std::vector<Window>* found) {
   if (TitleOf(display, window) == title) found->push_back(window);
   Window root, parent, *children = nullptr;
   unsigned int count = 0;

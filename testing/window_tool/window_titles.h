@@ -1,8 +1,8 @@
 // Windows by their title (_NET_WM_NAME, in UTF-8), on a display that may
 // have no window manager: what the tools that drive or time the window use
 // to find it. The caller owns the display connection.
-#ifndef TOOLS_WINDOW_TITLES_H_
-#define TOOLS_WINDOW_TITLES_H_
+#ifndef DOMAIN_NAMES_TESTING_WINDOW_TOOL_WINDOW_TITLES_H_
+#define DOMAIN_NAMES_TESTING_WINDOW_TOOL_WINDOW_TITLES_H_
 
 #include <X11/Xlib.h>
 
@@ -15,9 +15,8 @@ namespace window_titles {
 std::string TitleOf(Display* display, Window window);
 
 // Appends every window under `window`, itself included, titled `title`.
-void FindTitled(Display* display, Window window, const std::string& title,
-                std::vector<Window>* found);
+void FindTitled(Display* display, Window window, const std::string& title, std::vector<Window>* found);
 
 }  // namespace window_titles
 
-#endif  // TOOLS_WINDOW_TITLES_H_
+#endif  // DOMAIN_NAMES_TESTING_WINDOW_TOOL_WINDOW_TITLES_H_

@@ -12,10 +12,6 @@
 // Virtual displays have no window manager, and xdotool cannot match titles
 // outside ASCII; this can.
 // Before X11's headers, whose macros (None, Status, …) would clash.
-#include "src/app/layout.h"
-#include "testing/window_tool/controls.h"
-#include "testing/window_tool/window_titles.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,6 +21,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "src/app/layout.h"
+#include "testing/window_tool/controls.h"
+#include "testing/window_tool/window_titles.h"
 
 namespace {
 

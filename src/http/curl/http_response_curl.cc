@@ -226,8 +226,8 @@ struct HttpResponse::State {
     // it; else libcurl's words.
     const std::string words = error[0] != '\0' ? error : curl_easy_strerror(result);
     if (cause == HttpFailure::kNotConnected) {
-      const int why = os_errno != 0                         ? static_cast<int>(os_errno)
-                      : socket_error != 0                   ? socket_error
+      const int why = os_errno != 0                        ? static_cast<int>(os_errno)
+                      : socket_error != 0                  ? socket_error
                       : result == CURLE_OPERATION_TIMEDOUT ? ETIMEDOUT
                                                            : 0;
       if (why != 0) facts.detail = std::strerror(why);
@@ -258,8 +258,8 @@ struct HttpResponse::State {
   size_t taken = 0;   // how much of it the parser has taken
   bool paused = false;
   bool got_body = false;
-  bool head_began = false;  // a line of a head came
-  bool head_ended = true;   // the latest head's empty line came
+  bool head_began = false;            // a line of a head came
+  bool head_ended = true;             // the latest head's empty line came
   std::optional<bool> received_data;  // by the latest connection, once closed
   bool done = false;
   CURLcode result = CURLE_OK;
@@ -330,8 +330,8 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
   curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &s.os_errno);
   // libcurl gives up on a connection whose connect() was interrupted;
   // nothing was sent, so the transfer starts again, the same request.
-  for (int interrupted = 0; s.done && s.result == CURLE_COULDNT_CONNECT && s.os_errno == EINTR &&
-                            interrupted < kMostInterruptions;
+  for (int interrupted = 0;
+       s.done && s.result == CURLE_COULDNT_CONNECT && s.os_errno == EINTR && interrupted < kMostInterruptions;
        ++interrupted) {
     curl_multi_remove_handle(s.multi.get(), easy);
     if (curl_multi_add_handle(s.multi.get(), easy) != CURLM_OK) break;

@@ -84,7 +84,7 @@ bool IsSilent(int fd, std::chrono::steady_clock::duration limit) {
 }  // namespace
 
 Result<std::unique_ptr<ConnectionWatch>> ConnectionWatch::Start(std::chrono::steady_clock::duration response_limit,
-                                                                 std::chrono::steady_clock::duration silence_limit) {
+                                                                std::chrono::steady_clock::duration silence_limit) {
   using Started = Result<std::unique_ptr<ConnectionWatch>>;
   // Without its list of descriptors the watch would see no connection and
   // hold none to a limit.
@@ -125,8 +125,7 @@ bool ConnectionWatch::passed() const {
 
 void ConnectionWatch::Watch(std::chrono::steady_clock::time_point deadline) {
   const auto between_looks = std::clamp<std::chrono::steady_clock::duration>(
-      silence_limit_ / timing::kWatchLooksPerSilence, timing::kWatchShortestGap,
-      timing::kWatchLongestGap);
+      silence_limit_ / timing::kWatchLooksPerSilence, timing::kWatchShortestGap, timing::kWatchLongestGap);
   std::unique_lock<std::mutex> lock(mutex_);
   const auto stopping = [this] { return stopping_; };
   auto next = std::min(std::chrono::steady_clock::now() + between_looks, deadline);

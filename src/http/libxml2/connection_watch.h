@@ -13,8 +13,8 @@
 // Silence is read off the connection itself (SinceLastReceipt). Where the
 // system does not tell it, no connection is taken for silent, and the
 // client's own wait for a read is all there is.
-#ifndef DOMAIN_NAMES_CONNECTION_WATCH_H_
-#define DOMAIN_NAMES_CONNECTION_WATCH_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_LIBXML2_CONNECTION_WATCH_H_
+#define DOMAIN_NAMES_SRC_HTTP_LIBXML2_CONNECTION_WATCH_H_
 
 #include <sys/types.h>
 
@@ -39,8 +39,8 @@ class ConnectionWatch {
   // passed, and any one that has received nothing for `silence_limit`
   // (while holding no unread bytes) before that. Fails with a sentence when
   // the process cannot list its own sockets (no readable /proc/self/fd).
-  static util::Result<std::unique_ptr<ConnectionWatch>> Start(
-      std::chrono::steady_clock::duration response_limit, std::chrono::steady_clock::duration silence_limit);
+  static util::Result<std::unique_ptr<ConnectionWatch>> Start(std::chrono::steady_clock::duration response_limit,
+                                                              std::chrono::steady_clock::duration silence_limit);
   ~ConnectionWatch();
   ConnectionWatch(const ConnectionWatch&) = delete;
   ConnectionWatch& operator=(const ConnectionWatch&) = delete;
@@ -93,4 +93,4 @@ class ConnectionWatch {
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_CONNECTION_WATCH_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_LIBXML2_CONNECTION_WATCH_H_

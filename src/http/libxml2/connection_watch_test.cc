@@ -35,8 +35,7 @@ constexpr std::chrono::seconds kLong{30};
 // A watch that has started; the test stops here if it could not.
 std::unique_ptr<ConnectionWatch> Started(std::chrono::steady_clock::duration response_limit,
                                          std::chrono::steady_clock::duration silence_limit) {
-  util::Result<std::unique_ptr<ConnectionWatch>> watch =
-      ConnectionWatch::Start(response_limit, silence_limit);
+  util::Result<std::unique_ptr<ConnectionWatch>> watch = ConnectionWatch::Start(response_limit, silence_limit);
   EXPECT_TRUE(watch.ok()) << watch.error();
   return watch.ok() ? std::move(watch.value()) : nullptr;
 }
@@ -95,8 +94,7 @@ class Loopback {
   enum Command : int64_t { kAccept, kSend, kRead, kShutDownWrite };
 
   int Ask(Command command, int accepted, char byte = 0) {
-    for (int64_t number : {int64_t{command}, int64_t{accepted}, int64_t{byte}})
-      SendNumber(process_->control(), number);
+    for (int64_t number : {int64_t{command}, int64_t{accepted}, int64_t{byte}}) SendNumber(process_->control(), number);
     return static_cast<int>(ReceiveNumber(process_->control()));
   }
 

@@ -288,8 +288,8 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
     // The client gives up on an interrupted call: connecting, sending or
     // reading the head. Before the request was sent, connecting again is
     // still one request; once it was, the server sees it a second time.
-    const bool gave_up = ConnectError(steps) == EINTR || steps.ErrorOf(kSendStep) == EINTR ||
-                         steps.ErrorOf(kRecvStep) == EINTR;
+    const bool gave_up =
+        ConnectError(steps) == EINTR || steps.ErrorOf(kSendStep) == EINTR || steps.ErrorOf(kRecvStep) == EINTR;
     if (gave_up && interrupted < kMostInterruptions) {
       if (state->http != nullptr) xmlNanoHTTPClose(state->http);
       state->http = nullptr;
@@ -330,8 +330,7 @@ Result<std::unique_ptr<HttpResponse>> HttpResponse::Open(const std::string& addr
       return Made::Fail(Describe(HttpFailure::kResetBeforeAnswer, limits));
     const std::optional<bool> received = state->watch->ReceivedData();
     if (!received) return Made::Fail(Describe(HttpFailure::kNoHttpAnswer, limits));
-    return Made::Fail(
-        Describe(*received ? HttpFailure::kNotHttpOrHeadCut : HttpFailure::kClosedBeforeAnswer, limits));
+    return Made::Fail(Describe(*received ? HttpFailure::kNotHttpOrHeadCut : HttpFailure::kClosedBeforeAnswer, limits));
   }
   const char* redirected = xmlNanoHTTPRedir(state->http);
   state->head.address = redirected != nullptr ? redirected : address;

@@ -2,8 +2,8 @@
 // client, when it cannot connect, says neither why nor whether it got as
 // far as an address, so the program asks the resolver and tries a
 // connection itself to name the cause. Used only once a fetch has failed.
-#ifndef DOMAIN_NAMES_PEER_CHECK_H_
-#define DOMAIN_NAMES_PEER_CHECK_H_
+#ifndef DOMAIN_NAMES_SRC_HTTP_LIBXML2_PEER_CHECK_H_
+#define DOMAIN_NAMES_SRC_HTTP_LIBXML2_PEER_CHECK_H_
 
 #include <chrono>
 
@@ -24,4 +24,4 @@ PeerCheck CheckPeer(const Peer& peer, std::chrono::milliseconds wait);
 
 }  // namespace http
 
-#endif  // DOMAIN_NAMES_PEER_CHECK_H_
+#endif  // DOMAIN_NAMES_SRC_HTTP_LIBXML2_PEER_CHECK_H_
