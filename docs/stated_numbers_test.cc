@@ -185,7 +185,8 @@ const std::vector<Statement>& Statements() {
        "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
 
       // How long the checks give a test and the fuzzers.
-      {"README.md", "stops any one test after ([0-9]+) s", "CMakeLists.txt", "", "PROPERTIES TIMEOUT ([0-9]+)"},
+      {"README.md", "stops any one test after ([0-9]+) s", "CMakeLists.txt", "",
+       "set\\(DOMAIN_NAMES_TEST_TIMEOUT ([0-9]+)\\)"},
       {"README.md", "fuzzes the word pipeline for ([0-9]+) s", "fuzz/CMakeLists.txt", "",
        "set\\(FUZZ_SECONDS ([0-9]+) CACHE"},
       {"docs/checks.md", "([0-9]+) s of fuzzing of the word pipeline", "fuzz/CMakeLists.txt", "",

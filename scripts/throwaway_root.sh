@@ -49,6 +49,20 @@ remove_root() {
   rm -rf --one-file-system "$root"
 }
 
+# Debootstraps the root with these arguments (the last is the root);
+# a download that fails, as a busy mirror's does at times, makes it start
+# again from an empty root, up to three times in all.
+debootstrap_root() {  # DEBOOTSTRAP-ARGUMENT...
+  local attempt
+  for attempt in 1 2 3; do
+    debootstrap "$@" && return 0
+    [ "$attempt" -lt 3 ] || return 1
+    echo "debootstrap failed (try $attempt of 3); starting again"
+    remove_root && mkdir -p "$root" || return 1
+    sleep 10
+  done
+}
+
 # Sets up a new root for use: apt takes Release files a little past their
 # Valid-Until, dpkg neither syncs nor has man-db index, packages start no
 # services (they would run outside the check, on this machine's network,

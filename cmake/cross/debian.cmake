@@ -6,9 +6,15 @@
 # and QEMU_CPU; a missing compiler or emulator fails the configure.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${DEBIAN_TRIPLET}-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${QEMU_CPU}-static)
-if(NOT EXISTS "${CMAKE_CROSSCOMPILING_EMULATOR}")
-  message(FATAL_ERROR "${CMAKE_CROSSCOMPILING_EMULATOR} is missing; install Debian's qemu-user-static.")
+# Debian 12's qemu-user-static names it qemu-CPU-static; from Debian 13 on,
+# qemu-user's own is static and named qemu-CPU.
+if(EXISTS /usr/bin/qemu-${QEMU_CPU}-static)
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${QEMU_CPU}-static)
+elseif(EXISTS /usr/bin/qemu-${QEMU_CPU})
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${QEMU_CPU})
+else()
+  message(FATAL_ERROR "Neither /usr/bin/qemu-${QEMU_CPU}-static nor /usr/bin/qemu-${QEMU_CPU} is there; "
+                      "install Debian's qemu-user-static (Debian 12) or qemu-user.")
 endif()
 # pkg-config sees only the architecture's own modules, as Debian's
 # <triplet>-pkg-config does.

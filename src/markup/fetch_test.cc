@@ -352,7 +352,13 @@ TEST_F(FetchTest, SlowButSteadyResponseIsWhole) {
   all_slowly.trickle_gap = milliseconds(200);
   const http::HttpLimits limits{.silence = std::chrono::seconds(1), .response = std::chrono::seconds(60)};
   for (const Reply& reply : {body_slowly, all_slowly}) {
-    SCOPED_TRACE(reply.bytes.empty() ? "the whole response a byte at a time" : "the body a byte at a time");
+    const bool head_slowly = reply.bytes.empty();
+    SCOPED_TRACE(head_slowly ? "the whole response a byte at a time" : "the body a byte at a time");
+    // libcurl hands over no line of the head before its end: meanwhile only
+    // the connection's last receipt tells a slow server from a silent one.
+    if (head_slowly && std::string(HttpClientName()) == "libcurl" && !TellsLastReceipt())
+      GTEST_SKIP() << "this system does not tell when a connection last received data (TCP_INFO is short), "
+                      "so libcurl's client takes a head that comes a byte at a time for a silence";
     server_.set_reply(reply);
     Result<std::string> result = Fetch(nullptr, limits);
     ASSERT_TRUE(result.ok()) << result.error();
