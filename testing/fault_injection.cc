@@ -26,7 +26,8 @@
 // recv() that only peeks is an observer's and counts not. Without
 // FAULT_CALL every call goes straight through.
 // Each call is defined under its own name, whatever the build asks of file
-// offsets and times, which would rename fstat to fstat64 and clash.
+// offsets and times, which would rename fstat to fstat64 and clash; and
+// under the name a fortified build calls it by too (__recv_chk).
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 #include <dlfcn.h>
@@ -211,6 +212,14 @@ ssize_t recv(int fd, void* data, size_t size, int flags) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, int)>("recv");
   if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return errno == 0 ? 0 : -1;
   return next(fd, data, size, flags);
+}
+
+// What a recv() into a buffer of known size becomes where the build
+// fortifies (-D_FORTIFY_SOURCE, as Debian's flags do): the same call.
+ssize_t __recv_chk(int fd, void* data, size_t size, size_t buffer_size, int flags) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, size_t, int)>("__recv_chk");
+  if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return errno == 0 ? 0 : -1;
+  return next(fd, data, size, buffer_size, flags);
 }
 
 int accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
