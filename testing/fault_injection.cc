@@ -46,6 +46,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -300,16 +301,27 @@ bool RefusesMemory(size_t size) {
   return fails;
 }
 
+// The library's own operator new and new[], by their mangled names, which
+// end in the letter of the type size_t is: m for unsigned long (64-bit
+// Linux), j for unsigned int (i386, armhf, armel).
+constexpr char kSizeLetter = std::is_same_v<size_t, unsigned long>  ? 'm'
+                             : std::is_same_v<size_t, unsigned int> ? 'j'
+                                                                    : 'y';
+constexpr char kNewName[] = {'_', 'Z', 'n', 'w', kSizeLetter, '\0'};
+constexpr char kNewArrayName[] = {'_', 'Z', 'n', 'a', kSizeLetter, '\0'};
+static_assert(std::is_same_v<size_t, unsigned long> || std::is_same_v<size_t, unsigned int> ||
+              std::is_same_v<size_t, unsigned long long>);
+
 }  // namespace
 
 void* operator new(size_t size) {
-  static const auto next = Next<void* (*)(size_t)>("_Znwm");
+  static const auto next = Next<void* (*)(size_t)>(kNewName);
   if (RefusesMemory(size)) throw std::bad_alloc();
   return next(size);
 }
 
 void* operator new[](size_t size) {
-  static const auto next = Next<void* (*)(size_t)>("_Znam");
+  static const auto next = Next<void* (*)(size_t)>(kNewArrayName);
   if (RefusesMemory(size)) throw std::bad_alloc();
   return next(size);
 }
