@@ -231,10 +231,10 @@ TEST_F(PressFaultsTest, AThreadRefusedLeavesTheNamesAsTheyAre) {
   }
 }
 
-// Memory refused to the largest allocations, of a MiB or more, which on a
-// list of many short words are the word pass's set of them, then the
-// ordering of its words: the press fails whole, with a sentence, and gives
-// no names (the window keeps the ones it shows).
+// Memory refused to the largest allocations, of a MiB or more on a 64-bit
+// machine, which on a list of many short words are the word pass's set of
+// them, then the lines written: the press fails whole, with a sentence,
+// and gives no names (the window keeps the ones it shows).
 TEST_F(PressFaultsTest, MemoryRefusedFailsThePressWhole) {
   std::string list;
   for (char a = 'a'; a <= 'z'; ++a)
@@ -249,8 +249,12 @@ TEST_F(PressFaultsTest, MemoryRefusedFailsThePressWhole) {
     const std::string& said;
   };
   const Case cases[] = {{"1", made}, {"1+", made}, {"2+", written}};
+  // A MiB where a string takes 32 bytes (64-bit), less where it takes
+  // fewer (24 on 32-bit machines): the lines' strings, which grow past it
+  // as they are written, then still make the second of these allocations.
+  const size_t large = (size_t{1} << 20) / 32 * sizeof(std::string);
   for (const Case& c : cases) {
-    Pressed pressed = Press(address(), MemoryRefused(size_t{1} << 20, c.when));
+    Pressed pressed = Press(address(), MemoryRefused(large, c.when));
     const std::string which = std::string("allocation ") + c.when + " refused, " + HttpClientName();
     EXPECT_EQ(pressed.status, 1) << which << ": " << pressed.out.substr(0, 300);
     EXPECT_EQ(pressed.out, c.said) << which;
