@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -210,15 +209,18 @@ bool ClosedWithin(int fd, milliseconds limit) {
 }
 
 // Whether the connection `fd` has been reset within `limit`, its data left
-// unread meanwhile.
+// unread meanwhile: a reset is an error on the socket, and both its ways
+// shut (POLLERR, POLLHUP), where the server's end of sending would only
+// shut the way in. (Not TCP_INFO's state: qemu-user hands the structure
+// over short, and on a big-endian machine with its first bytes swapped.)
 bool ResetWithin(int fd, milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd watched{fd, 0, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+    if (ready > 0) return (watched.revents & (POLLERR | POLLHUP)) != 0;
+    if (ready == 0 || errno != EINTR) return false;
   }
 }
 
