@@ -30,12 +30,17 @@ namespace {
 
 // One statement of a number: where it is stated, and what states it.
 struct Statement {
-  const char* file;  // from the source tree's top
-  const char*
-      pattern;  // each place that states it (POSIX's extended syntax); the first group that matched is the number
-  const char* source;                    // a constant, or a file of the source tree that says it
-  std::string value;                     // the constant's value, as the text writes it
-  const char* source_pattern = nullptr;  // in a source file: where it says it, in its first group
+  // The file, from the source tree's top.
+  const char* file;
+  // Each place in it that states the number (POSIX's extended syntax); the
+  // first group that matched is the number.
+  const char* pattern;
+  // A constant, or a file of the source tree that says the number.
+  const char* source;
+  // The constant's value, as the text writes it.
+  std::string value;
+  // In a source file: where it says the number, in its first group.
+  const char* source_pattern = nullptr;
 };
 
 // The file's text, or nothing with a failure when it cannot be read.
