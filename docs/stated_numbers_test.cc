@@ -28,6 +28,13 @@
 
 namespace {
 
+// Where the build's files say the numbers that several texts state.
+constexpr const char* kPortLine = "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE";
+constexpr const char* kPathLine = "set\\(WORDLIST_PATH \"([^\"]+)\"\\)";
+constexpr const char* kFuzzSecondsLine = "set\\(FUZZ_SECONDS ([0-9]+) CACHE";
+constexpr const char* kRequestFuzzSecondsLine = "set\\(REQUEST_FUZZ_SECONDS ([0-9]+) CACHE";
+constexpr const char* kPortableFuzzSecondsLine = "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)";
+
 // One statement of a number: where it is stated, and what states it.
 struct Statement {
   // The file, from the source tree's top.
@@ -177,33 +184,27 @@ const std::vector<Statement>& Statements() {
        std::to_string(app::layout::kWindow.width) + " × " + std::to_string(app::layout::kWindow.height)},
 
       // Where the list is served by default: the build's port and path.
-      {"README.md", "localhost:([0-9]+)/", "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
-      {"docs/press.md", "localhost:([0-9]+)/", "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
+      {"README.md", "localhost:([0-9]+)/", "CMakeLists.txt", "", kPortLine},
+      {"docs/press.md", "localhost:([0-9]+)/", "CMakeLists.txt", "", kPortLine},
       {"docs/word-list.md",
        "localhost:([0-9]+)|127\\.0\\.0\\.1:([0-9]+)|\\[::1\\]:([0-9]+)|Why port ([0-9]+)|holds port ([0-9]+)",
-       "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
-      {"scripts/serve-wordlist", "localhost:([0-9]+)/", "CMakeLists.txt", "", "set\\(WORDLIST_PORT \"([0-9]+)\" CACHE"},
-      {"README.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "", "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
-      {"docs/press.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "",
-       "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
+       "CMakeLists.txt", "", kPortLine},
+      {"scripts/serve-wordlist", "localhost:([0-9]+)/", "CMakeLists.txt", "", kPortLine},
+      {"README.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "", kPathLine},
+      {"docs/press.md", "localhost:[0-9]+(/[^[:space:]`]+)", "CMakeLists.txt", "", kPathLine},
       {"docs/word-list.md", "localhost:[0-9]+(/[^[:space:]`]+)|`GET (/[^[:space:]`]+)", "CMakeLists.txt", "",
-       "set\\(WORDLIST_PATH \"([^\"]+)\"\\)"},
+       kPathLine},
 
       // How long the checks give a test and the fuzzers.
       {"README.md", "stops any one test after ([0-9]+) s", "CMakeLists.txt", "",
        "set\\(DOMAIN_NAMES_TEST_TIMEOUT ([0-9]+)\\)"},
-      {"README.md", "fuzzes the word pipeline for ([0-9]+) s", "fuzz/CMakeLists.txt", "",
-       "set\\(FUZZ_SECONDS ([0-9]+) CACHE"},
-      {"docs/checks.md", "([0-9]+) s of fuzzing of the word pipeline", "fuzz/CMakeLists.txt", "",
-       "set\\(FUZZ_SECONDS ([0-9]+) CACHE"},
-      {"README.md", "reading of requests for ([0-9]+) s", "fuzz/CMakeLists.txt", "",
-       "set\\(REQUEST_FUZZ_SECONDS ([0-9]+) CACHE"},
+      {"README.md", "fuzzes the word pipeline for ([0-9]+) s", "fuzz/CMakeLists.txt", "", kFuzzSecondsLine},
+      {"docs/checks.md", "([0-9]+) s of fuzzing of the word pipeline", "fuzz/CMakeLists.txt", "", kFuzzSecondsLine},
+      {"README.md", "reading of requests for ([0-9]+) s", "fuzz/CMakeLists.txt", "", kRequestFuzzSecondsLine},
       {"docs/checks.md", "and ([0-9]+) s of the server's reading of requests", "fuzz/CMakeLists.txt", "",
-       "set\\(REQUEST_FUZZ_SECONDS ([0-9]+) CACHE"},
-      {"docs/checks.md", "its tests and ([0-9]+) s of fuzzing", "test", "",
-       "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)"},
-      {"docs/architectures.md", "a ([0-9]+)-second fuzzing run", "test", "",
-       "-DPORTABLE_SCANNER=ON -DFUZZ_SECONDS=([0-9]+)"},
+       kRequestFuzzSecondsLine},
+      {"docs/checks.md", "its tests and ([0-9]+) s of fuzzing", "test", "", kPortableFuzzSecondsLine},
+      {"docs/architectures.md", "a ([0-9]+)-second fuzzing run", "test", "", kPortableFuzzSecondsLine},
   };
   return statements;
 }
