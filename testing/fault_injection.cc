@@ -154,6 +154,10 @@ bool Fails(Call call) {
   return false;
 }
 
+// Whether a recv() on `fd` with `flags` is to fail: one that only peeks is
+// an observer's and counts not.
+bool RecvFails(int fd, int flags) { return (flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv); }
+
 template <typename F>
 F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -211,7 +215,7 @@ ssize_t sendmsg(int fd, const msghdr* message, int flags) {
 
 ssize_t recv(int fd, void* data, size_t size, int flags) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, int)>("recv");
-  if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return errno == 0 ? 0 : -1;
+  if (RecvFails(fd, flags)) return errno == 0 ? 0 : -1;
   return next(fd, data, size, flags);
 }
 
@@ -219,7 +223,7 @@ ssize_t recv(int fd, void* data, size_t size, int flags) {
 // fortifies (-D_FORTIFY_SOURCE, as Debian's flags do): the same call.
 ssize_t __recv_chk(int fd, void* data, size_t size, size_t buffer_size, int flags) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t, size_t, int)>("__recv_chk");
-  if ((flags & MSG_PEEK) == 0 && IsInternetSocket(fd) && Fails(Call::kRecv)) return errno == 0 ? 0 : -1;
+  if (RecvFails(fd, flags)) return errno == 0 ? 0 : -1;
   return next(fd, data, size, buffer_size, flags);
 }
 
